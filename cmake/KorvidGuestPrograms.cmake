@@ -1,0 +1,48 @@
+# Freestanding SH-4 guest programs for tests and benchmarks, built with the
+# cross compiler.
+#
+#   korvid_sh4_program(NAME name SOURCES a.c b.S
+#                      [LINK_ADDRESS 0x8C010000] [CFLAGS -O2 ...] [NO_RUNTIME])
+#
+# Produces ${KORVID_GUEST_DIR}/name.elf and name.bin (the loadable image from
+# the link address) and a target guest_name that builds both. Programs link
+# with the small Linux-syscall runtime in tests/support/sh4 unless NO_RUNTIME.
+find_program(KORVID_SH4_CC sh4-linux-gnu-gcc)
+find_program(KORVID_SH4_OBJCOPY sh4-linux-gnu-objcopy)
+set(KORVID_GUEST_DIR ${CMAKE_BINARY_DIR}/guest-programs)
+set(KORVID_SH4_RUNTIME_DIR ${CMAKE_SOURCE_DIR}/tests/support/sh4)
+
+function(korvid_sh4_program)
+    cmake_parse_arguments(P "NO_RUNTIME" "NAME;LINK_ADDRESS" "SOURCES;CFLAGS" ${ARGN})
+    if(NOT KORVID_SH4_CC OR NOT KORVID_SH4_OBJCOPY)
+        message(FATAL_ERROR "sh4-linux-gnu-gcc is needed for guest programs (run tools/setup)")
+    endif()
+    if(NOT P_LINK_ADDRESS)
+        set(P_LINK_ADDRESS 0x8C010000)
+    endif()
+    if(NOT P_CFLAGS)
+        set(P_CFLAGS -O2)
+    endif()
+    set(srcs)
+    foreach(s ${P_SOURCES})
+        get_filename_component(abs ${s} ABSOLUTE)
+        list(APPEND srcs ${abs})
+    endforeach()
+    if(NOT P_NO_RUNTIME)
+        list(PREPEND srcs ${KORVID_SH4_RUNTIME_DIR}/crt0.S ${KORVID_SH4_RUNTIME_DIR}/guest_io.c)
+    endif()
+    set(elf ${KORVID_GUEST_DIR}/${P_NAME}.elf)
+    set(bin ${KORVID_GUEST_DIR}/${P_NAME}.bin)
+    add_custom_command(
+        OUTPUT ${elf} ${bin}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${KORVID_GUEST_DIR}
+        COMMAND ${KORVID_SH4_CC} -ml -m4 -ffreestanding -fno-builtin -nostdlib -static
+                -Wall -I${KORVID_SH4_RUNTIME_DIR} ${P_CFLAGS}
+                -Wl,-T,${KORVID_SH4_RUNTIME_DIR}/program.ld -Wl,--defsym=__link_address=${P_LINK_ADDRESS} -Wl,--build-id=none
+                -o ${elf} ${srcs} -lgcc
+        COMMAND ${KORVID_SH4_OBJCOPY} -O binary ${elf} ${bin}
+        DEPENDS ${srcs} ${KORVID_SH4_RUNTIME_DIR}/guest_io.h ${KORVID_SH4_RUNTIME_DIR}/program.ld
+        COMMENT "Building SH-4 guest program ${P_NAME}"
+        VERBATIM)
+    add_custom_target(guest_${P_NAME} ALL DEPENDS ${elf} ${bin})
+endfunction()

@@ -1,0 +1,16 @@
+/* Output for freestanding SH-4 test programs: the Linux write and exit
+   system calls through TRAPA #0x13, and a few formatting helpers. */
+#ifndef KORVID_TESTS_GUEST_IO_H
+#define KORVID_TESTS_GUEST_IO_H
+
+long guest_syscall(long number, long a, long b, long c);
+void guest_write(const char* data, unsigned long length);
+void guest_exit(int code) __attribute__((noreturn));
+void put_str(const char* text);
+void put_hex(unsigned long value);           /* eight hex digits */
+void put_hex64(unsigned long long value);    /* sixteen hex digits */
+void put_dec(long value);
+void put_udec64(unsigned long long value);
+void put_char(char c);
+
+#endif
