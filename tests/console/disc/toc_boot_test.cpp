@@ -1,0 +1,103 @@
+// The drive's table of contents and the boot file named by IP.BIN.
+#include <gtest/gtest.h>
+
+#include "console/disc/disc.h"
+#include "console/disc/toc.h"
+#include "tests/console/disc/disc_test_support.h"
+
+namespace korvid::gdrom {
+namespace {
+
+namespace fs = std::filesystem;
+using test::disc_dir;
+using test::source_dir;
+
+class ListedDisc final : public Disc {
+public:
+    explicit ListedDisc(std::vector<DiscTrack> list) {
+        tracks = std::move(list);
+        finish_track_list(*this);
+    }
+    bool read_sector(uint32_t, uint8_t*) override { return false; }
+};
+
+TEST(GdToc, WordsOfBothAreas) {
+    ListedDisc gd(
+        {{1, 0, 300, 2352, true}, {2, 450, 302, 2352, false}, {3, 45000, 1000, 2352, true}});
+    uint32_t toc[toc_words];
+    build_gd_toc(gd, 0, toc);
+    EXPECT_EQ(toc[0], 0x41000096u);
+    EXPECT_EQ(toc[1], 0x01000000u | (450 + 150));
+    EXPECT_EQ(toc[2], 0xFFFFFFFFu);
+    EXPECT_EQ(toc[99], 0x41010000u);
+    EXPECT_EQ(toc[100], 0x01020000u);
+    EXPECT_EQ(toc[101], 0x41000000u | (450 + 302 + 150));
+    build_gd_toc(gd, 1, toc);
+    EXPECT_EQ(toc[0], 0xFFFFFFFFu);
+    EXPECT_EQ(toc[1], 0xFFFFFFFFu);
+    EXPECT_EQ(toc[2], 0x4100B05Eu);
+    EXPECT_EQ(toc[99], 0x41030000u);
+    EXPECT_EQ(toc[100], 0x41030000u);
+    EXPECT_EQ(toc[101], 0x41000000u | (46000 + 150));
+
+    ListedDisc cd({{1, 0, 1234, 2048, true}});
+    build_gd_toc(cd, 0, toc);
+    EXPECT_EQ(toc[0], 0x41000096u);
+    EXPECT_EQ(toc[99], 0x41010000u);
+    EXPECT_EQ(toc[100], 0x41010000u);
+    EXPECT_EQ(toc[101], 0x41000000u | (1234 + 150));
+    build_gd_toc(cd, 1, toc);
+    for (uint32_t w : toc) EXPECT_EQ(w, 0xFFFFFFFFu);
+
+    ListedDisc two({{1, 0, 300, 2352, true}, {2, 45000, 10, 2352, true}});
+    build_gd_toc(two, 1, toc);
+    for (uint32_t w : toc) EXPECT_EQ(w, 0xFFFFFFFFu);
+    ListedDisc none({});
+    build_gd_toc(none, 0, toc);
+    for (uint32_t w : toc) EXPECT_EQ(w, 0xFFFFFFFFu);
+}
+
+std::string sha1sum(const fs::path& path) {
+    std::string out = test::run("sha1sum '" + path.string() + "'");
+    return out.substr(0, out.find(' '));
+}
+
+TEST(GdBootFile, ReadBackEqualsTheSourceInEveryFormat) {
+    const fs::path scratch = test::scratch_dir("boot");
+    const std::string want = sha1sum(source_dir() / "tree/1ST_READ.BIN");
+    ASSERT_EQ(want.size(), 40u);
+    for (const char* image : {"disc.gdi", "disc.cue", "disc.chd", "fl.chd"}) {
+        SCOPED_TRACE(image);
+        std::string error;
+        auto disc = open_disc(disc_dir() / image, error);
+        ASSERT_TRUE(disc) << error;
+        std::vector<uint8_t> file;
+        std::string name = "unchanged";
+        ASSERT_TRUE(find_boot_file(*disc, "", file, &name));
+        EXPECT_EQ(name, "1ST_READ.BIN");
+        EXPECT_EQ(file.size(), 150000u);  // 74 sectors
+        test::write_file(scratch / "boot.bin", file);
+        EXPECT_EQ(sha1sum(scratch / "boot.bin"), want);
+    }
+}
+
+TEST(GdBootFile, NamesMatchWholePathsWithoutRegardToCase) {
+    std::string error;
+    auto disc = open_disc(disc_dir() / "disc.gdi", error);
+    ASSERT_TRUE(disc) << error;
+    std::vector<uint8_t> file;
+    std::string name;
+    ASSERT_TRUE(find_boot_file(*disc, "data/stage1.bin", file, &name));
+    EXPECT_EQ(name, "DATA/STAGE1.BIN");
+    EXPECT_EQ(file, test::read_file(source_dir() / "tree/DATA/STAGE1.BIN"));
+    ASSERT_TRUE(find_boot_file(*disc, "EMPTY.BIN", file));
+    EXPECT_TRUE(file.empty());
+    name = "kept";
+    EXPECT_FALSE(find_boot_file(*disc, "STAGE1.BIN", file, &name));
+    EXPECT_EQ(name, "kept");
+    ListedDisc audio({{1, 0, 10, 2352, false}});
+    EXPECT_FALSE(find_boot_file(audio, "", file));
+}
+
+}  // namespace
+}  // namespace korvid::gdrom

@@ -1,0 +1,162 @@
+// The .gdi and .cue track lists, their messages and their sector reads.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "console/disc/disc.h"
+#include "tests/console/disc/disc_test_support.h"
+
+namespace korvid::gdrom {
+namespace {
+
+namespace fs = std::filesystem;
+using test::scratch_dir;
+using test::write_file;
+using test::write_text;
+
+// n sectors of size bytes, each filled with its index plus seed.
+std::vector<uint8_t> sectors(uint32_t n, uint32_t size, uint8_t seed) {
+    std::vector<uint8_t> v(size_t(n) * size);
+    for (size_t i = 0; i < v.size(); ++i) v[i] = uint8_t(i / size + seed);
+    return v;
+}
+
+std::unique_ptr<Disc> open(const fs::path& p, std::string& error) {
+    return open_disc(p, error);
+}
+
+TEST(TrackList, BrokenInputsGiveTheirMessages) {
+    const fs::path dir = scratch_dir("broken");
+    write_text(dir / "empty.gdi", "");
+    write_text(dir / "notracks.gdi", "3\n\n1 0 4\njunk line\n");
+    write_text(dir / "missing.gdi", "1\n1 0 4 2352 nothere.bin 0\n");
+    write_text(dir / "missing.cue", "FILE \"nothere.bin\" BINARY\n");
+    write_text(dir / "notracks.cue", "REM nothing here\n");
+    write_text(dir / "image.iso", "");
+    struct Case {
+        fs::path path;
+        std::string message;
+    } cases[] = {
+        {dir / "image.iso", "unsupported disc image type: .iso"},
+        {dir / "image", "unsupported disc image type: "},
+        {dir / "image.gdix", "unsupported disc image type: .gdix"},
+        {dir / "absent.gdi", "cannot open " + (dir / "absent.gdi").string()},
+        {dir / "absent.cue", "cannot open " + (dir / "absent.cue").string()},
+        {dir / "empty.gdi", "empty GDI"},
+        {dir / "notracks.gdi", "GDI lists no tracks"},
+        {dir / "missing.gdi", "GDI track file missing: " + (dir / "nothere.bin").string()},
+        {dir / "missing.cue", "cue track file missing: " + (dir / "nothere.bin").string()},
+        {dir / "notracks.cue", "cue lists no tracks"},
+    };
+    for (const Case& c : cases) {
+        std::string error = "old";
+        EXPECT_FALSE(open(c.path, error)) << c.path;
+        EXPECT_EQ(error, c.message) << c.path;
+    }
+}
+
+TEST(Gdi, ParsesLinesLooselyAndSortsTracks) {
+    const fs::path dir = scratch_dir("gdi");
+    write_file(dir / "a b.bin", sectors(10, 2352, 1));
+    write_file(dir / "t1.bin", sectors(4, 2048, 50));
+    write_file(dir / "off.bin", sectors(6, 2336, 90));
+    // CR LF line ends, a wrong count line, quotes, a missing offset, a three-number line, and
+    // a track file named in another letter case than on disk.
+    write_text(dir / "Disc.GDI",
+               "2\r\n"
+               "3 45000 4 2336 OFF.BIN 4672\r\n"
+               "1 0 4 2048 t1.bin\r\n"
+               "9 9 9\r\n"
+               "2 600 0 2352 \"a b.bin\" 0\r\n"
+               "\r\n");
+    std::string error;
+    auto disc = open(dir / "Disc.GDI", error);
+    ASSERT_TRUE(disc) << error;
+    ASSERT_EQ(disc->tracks.size(), 3u);
+    const DiscTrack want[] = {
+        {1, 0, 4, 2048, true}, {2, 600, 10, 2352, false}, {3, 45000, 4, 2336, true}};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(disc->tracks[i].number, want[i].number);
+        EXPECT_EQ(disc->tracks[i].start, want[i].start);
+        EXPECT_EQ(disc->tracks[i].count, want[i].count);
+        EXPECT_EQ(disc->tracks[i].sector_size, want[i].sector_size);
+        EXPECT_EQ(disc->tracks[i].data, want[i].data);
+    }
+    EXPECT_EQ(disc->disc_type, disc_type_gdrom);
+    EXPECT_EQ(data_track(*disc)->number, 3u);
+    EXPECT_EQ(end_lba(*disc), 45004u);
+
+    uint8_t sector[2352];
+    ASSERT_TRUE(disc->read_sector(45001, sector));
+    EXPECT_EQ(sector[0], 93);  // the offset skipped two sectors of the file
+    uint8_t user[2048];
+    ASSERT_TRUE(read_user_sector(*disc, 45001, user));
+    EXPECT_EQ(std::memcmp(user, sector + 8, 2048), 0);
+    ASSERT_TRUE(disc->read_sector(603, sector));
+    EXPECT_EQ(sector[2351], 4);
+    std::memset(sector, 0x5A, sizeof(sector));
+    EXPECT_FALSE(disc->read_sector(45004, sector));
+    EXPECT_FALSE(disc->read_sector(4, sector));
+    EXPECT_EQ(sector[0], 0x5A);
+}
+
+TEST(Gdi, OddSectorSizesNeitherOverflowNorServeUserData) {
+    const fs::path dir = scratch_dir("gdi-odd");
+    write_file(dir / "big.bin", sectors(3, 4000, 0));
+    write_file(dir / "form2.bin", sectors(3, 2324, 0));
+    write_text(dir / "odd.gdi",
+               "2\n1 0 4 4000 big.bin 0\n2 10 4 2324 form2.bin 0\n3 20 4 0 big.bin 0\n");
+    std::string error;
+    auto disc = open(dir / "odd.gdi", error);
+    ASSERT_TRUE(disc) << error;
+    ASSERT_EQ(disc->tracks.size(), 2u);
+    EXPECT_EQ(disc->disc_type, disc_type_cdrom_xa);
+    uint8_t sector[2352], user[2048];
+    EXPECT_FALSE(disc->read_sector(0, sector));
+    EXPECT_TRUE(disc->read_sector(10, sector));
+    EXPECT_FALSE(read_user_sector(*disc, 10, user));
+}
+
+TEST(Cue, RunningLbaUsesEachFilesSectorSize) {
+    const fs::path dir = scratch_dir("cue");
+    write_file(dir / "data.iso", sectors(20, 2048, 0));
+    write_file(dir / "audio.bin", sectors(8, 2352, 100));
+    write_file(dir / "hd.bin", sectors(5, 2352, 200));
+    write_text(dir / "disc.cue",
+               "file \"data.iso\" BINARY\r\n"
+               "  track 01 MODE1/2048\r\n"
+               "    INDEX 01 00:00:00\r\n"
+               "FILE \"AUDIO.BIN\" BINARY\r\n"
+               "  TRACK 02 AUDIO\r\n"
+               "    INDEX 00 00:00:00\r\n"
+               "    INDEX 01 00:00:02\r\n"
+               "  TRACK 03 audio\r\n"
+               "REM HIGH-DENSITY AREA\r\n"
+               "FILE hd.bin BINARY\r\n"
+               "  TRACK 04 MODE1/2352\r\n"
+               "    INDEX 01 00:00:01\r\n");
+    std::string error;
+    auto disc = open(dir / "disc.cue", error);
+    ASSERT_TRUE(disc) << error;
+    ASSERT_EQ(disc->tracks.size(), 4u);
+    const DiscTrack want[] = {{1, 0, 20, 2048, true},
+                              {2, 22, 6, 2352, false},
+                              {3, 20, 8, 2352, true},  // no INDEX 01; a lower-case type is data
+                              {4, 45001, 4, 2352, true}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(disc->tracks[i].number, want[i].number);
+        EXPECT_EQ(disc->tracks[i].start, want[i].start);
+        EXPECT_EQ(disc->tracks[i].count, want[i].count);
+        EXPECT_EQ(disc->tracks[i].sector_size, want[i].sector_size);
+        EXPECT_EQ(disc->tracks[i].data, want[i].data);
+    }
+    EXPECT_EQ(disc->disc_type, disc_type_gdrom);
+    uint8_t sector[2352];
+    ASSERT_TRUE(disc->read_sector(22, sector));
+    EXPECT_EQ(sector[0], 102);
+    ASSERT_TRUE(disc->read_sector(45001, sector));
+    EXPECT_EQ(sector[0], 201);
+}
+
+}  // namespace
+}  // namespace korvid::gdrom
