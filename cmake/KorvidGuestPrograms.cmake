@@ -38,7 +38,7 @@ function(korvid_sh4_program)
         COMMAND ${CMAKE_COMMAND} -E make_directory ${KORVID_GUEST_DIR}
         COMMAND ${KORVID_SH4_CC} -ml -m4 -ffreestanding -fno-builtin -nostdlib -static
                 -Wall -I${KORVID_SH4_RUNTIME_DIR} ${P_CFLAGS}
-                -Wl,-T,${KORVID_SH4_RUNTIME_DIR}/program.ld -Wl,--defsym=__link_address=${P_LINK_ADDRESS} -Wl,--build-id=none
+                -Wl,-T,${KORVID_SH4_RUNTIME_DIR}/program.ld -Wl,--defsym=__link_address=${P_LINK_ADDRESS} -Wl,--build-id=none -Wl,--no-warn-rwx-segments
                 -o ${elf} ${srcs} -lgcc
         COMMAND ${KORVID_SH4_OBJCOPY} -O binary ${elf} ${bin}
         DEPENDS ${srcs} ${KORVID_SH4_RUNTIME_DIR}/guest_io.h ${KORVID_SH4_RUNTIME_DIR}/program.ld

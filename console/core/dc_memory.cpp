@@ -1,0 +1,346 @@
+#include "console/core/dc_memory.h"
+
+#include <cstring>
+
+#include "guest/runtime/env.h"
+
+namespace korvid::mem {
+
+namespace {
+
+constexpr std::uint32_t sq_base = 0xE0000000;    // store queues: 0xE0000000-0xE3FFFFFF
+constexpr std::uint32_t p4_base = 0xE4000000;    // P4 register regions from here
+constexpr std::uint32_t oc_ram_lo = 0x7C000000;  // operand-cache RAM window
+constexpr std::uint32_t oc_ram_hi = 0x80000000;
+constexpr std::uint32_t ccn_base = 0xFF000000;  // CCN registers, 64 bytes, 32-bit only
+constexpr std::uint32_t store_queue_bytes = 64;
+
+// CCN register offsets.
+constexpr std::uint32_t ccn_tra = 0x20;     // TRA: TRAPA immediate << 2
+constexpr std::uint32_t ccn_expevt = 0x24;  // EXPEVT: exception code
+constexpr std::uint32_t ccn_intevt = 0x28;  // INTEVT: interrupt code
+constexpr std::uint32_t ccn_qacr0 = 0x38;   // QACR0: store queue 0 area (bits 2-4)
+constexpr std::uint32_t ccn_qacr1 = 0x3C;   // QACR1: store queue 1 area (bits 2-4)
+
+bool is_ccn(std::uint32_t address) {
+    return (address & 0xFFFFFFC0) == ccn_base;
+}
+
+std::uint32_t host_offset(const ResolvedAccess& r) {
+    return static_cast<std::uint32_t>(r.host - r.base);
+}
+
+// Direct loads and stores wrap inside their array, like the mirrors that repeat it.
+template <typename T>
+T load(const ResolvedAccess& r) {
+    T v = 0;
+    std::uint32_t off = host_offset(r);
+    if (off + sizeof(T) <= r.extent) {
+        std::memcpy(&v, r.host, sizeof(T));
+        return v;
+    }
+    for (std::uint32_t i = 0; i < sizeof(T); ++i) {
+        v |= static_cast<T>(T{r.base[(off + i) & (r.extent - 1)]} << (8 * i));
+    }
+    return v;
+}
+
+template <typename T>
+void store(const ResolvedAccess& r, T v) {
+    std::uint32_t off = host_offset(r);
+    if (off + sizeof(T) <= r.extent) {
+        std::memcpy(r.host, &v, sizeof(T));
+        return;
+    }
+    for (std::uint32_t i = 0; i < sizeof(T); ++i) {
+        r.base[(off + i) & (r.extent - 1)] = static_cast<std::uint8_t>(v >> (8 * i));
+    }
+}
+
+}  // namespace
+
+DcMemory::DcMemory() {
+    constexpr std::size_t total = std::size_t{main_ram_size} + vram_size + sound_ram_size +
+                                  bios_area_size + flash_size + oc_ram_size;
+    storage_ = std::make_unique<std::uint8_t[]>(total);
+    std::uint8_t* p = storage_.get();
+    main_ram = p;
+    vram = main_ram + main_ram_size;
+    sound_ram = vram + vram_size;
+    bios_area = sound_ram + sound_ram_size;
+    flash = bios_area + bios_area_size;
+    oc_ram = flash + flash_size;
+    select_fast_paths();
+}
+
+DcMemory::~DcMemory() = default;
+
+void DcMemory::map(std::uint32_t lo, std::uint32_t hi, MmioHandler* handler) {
+    regions.push_back(MmioRegion{lo, hi, handler});
+}
+
+void DcMemory::map_p4(std::uint32_t lo, std::uint32_t hi, MmioHandler* handler) {
+    p4_regions.push_back(MmioRegion{lo, hi, handler});
+}
+
+ResolvedAccess DcMemory::direct(std::uint8_t* base, std::uint32_t extent,
+                                std::uint32_t offset) const {
+    ResolvedAccess r;
+    r.kind = ResolvedAccess::Kind::direct;
+    r.base = base;
+    r.extent = extent;
+    r.host = base + offset;
+    return r;
+}
+
+ResolvedAccess DcMemory::unmapped(std::uint32_t address, std::uint32_t size, bool write) {
+    if (unmapped_hook) unmapped_hook(address, size, write);
+    faults.record(address, size, write);
+    return ResolvedAccess{};
+}
+
+ResolvedAccess DcMemory::search(const std::vector<MmioRegion>& list, std::uint32_t key,
+                                std::uint32_t address, std::uint32_t size, bool write) {
+    for (const MmioRegion& region : list) {
+        if (key < region.lo || key >= region.hi) continue;
+        if (!region.handler) break;
+        if (sync_hook) sync_hook();
+        ResolvedAccess r;
+        r.kind = ResolvedAccess::Kind::handler;
+        r.handler = region.handler;
+        r.address = key;
+        return r;
+    }
+    return unmapped(address, size, write);
+}
+
+ResolvedAccess DcMemory::resolve(std::uint32_t address, std::uint32_t size, bool write) {
+    if (address >= sq_base) {
+        if (address < p4_base) {
+            auto* queues = reinterpret_cast<std::uint8_t*>(store_queue_data.data());
+            return direct(queues, store_queue_bytes, (address & 0x20) + (address & 0x1C));
+        }
+        return search(p4_regions, address, address, size, write);
+    }
+    if (address >= oc_ram_lo && address < oc_ram_hi) {
+        // Address bit 13, not bit 12, picks the 4 KB half.
+        return direct(oc_ram, oc_ram_size, ((address >> 1) & 0x1000) + (address & 0xFFF));
+    }
+    std::uint32_t physical = address & 0x1FFFFFFF;
+    switch (physical >> 26) {
+        case 3:
+            return direct(main_ram, main_ram_size, address & 0xFFFFFF);
+        case 1:
+            if (address & 0x1000000) {
+                ResolvedAccess r = direct(vram, vram_size, vram32_offset(address));
+                r.interleaved = true;
+                return r;
+            }
+            return direct(vram, vram_size, address & 0x7FFFFF);
+        case 0: {
+            std::uint32_t offset = address & 0x3FFFFFF;
+            if (offset <= 0x1FFFFF) return direct(bios_area, bios_area_size, offset);
+            if (offset <= 0x3FFFFF) return direct(flash, flash_size, address & 0x1FFFF);
+            if ((address & 0x3800000) == 0x800000) {
+                return direct(sound_ram, sound_ram_size, address & 0x1FFFFF);
+            }
+            break;
+        }
+        default:
+            break;
+    }
+    return search(regions, physical, address, size, write);
+}
+
+void DcMemory::stored(const ResolvedAccess& r, std::uint32_t bytes) {
+    if (r.base != vram) return;
+    std::uint32_t off = host_offset(r);
+    if (off + bytes <= vram_size) {
+        mark_vram_dirty(off, bytes);
+    } else {
+        mark_vram_dirty(off, vram_size - off);
+        mark_vram_dirty(0, off + bytes - vram_size);
+    }
+}
+
+std::uint32_t DcMemory::read8(std::uint32_t address) {
+    ResolvedAccess r = resolve(address, 1, false);
+    if (r.kind == ResolvedAccess::Kind::direct) return *r.host;
+    if (r.kind == ResolvedAccess::Kind::handler) return r.handler->read(r.address, 1);
+    return 0;
+}
+
+std::uint32_t DcMemory::read16(std::uint32_t address) {
+    ResolvedAccess r = resolve(address, 2, false);
+    if (r.kind == ResolvedAccess::Kind::direct) return load<std::uint16_t>(r);
+    if (r.kind == ResolvedAccess::Kind::handler) return r.handler->read(r.address, 2);
+    return 0;
+}
+
+std::uint32_t DcMemory::read32(std::uint32_t address) {
+    if (is_ccn(address)) {
+        switch (address & 0x3C) {
+            case ccn_tra:
+                return tra;
+            case ccn_expevt:
+                return expevt;
+            case ccn_intevt:
+                return intevt;
+            case ccn_qacr0:
+                return qacr[0];
+            case ccn_qacr1:
+                return qacr[1];
+            default:
+                return ccn_regs[(address & 0x3C) / 4];
+        }
+    }
+    ResolvedAccess r = resolve(address, 4, false);
+    if (r.kind == ResolvedAccess::Kind::direct) return load<std::uint32_t>(r);
+    if (r.kind == ResolvedAccess::Kind::handler) return r.handler->read(r.address, 4);
+    return 0;
+}
+
+std::uint64_t DcMemory::read64(std::uint32_t address) {
+    ResolvedAccess r = resolve(address, 8, false);
+    if (r.kind == ResolvedAccess::Kind::direct) {
+        if (!r.interleaved) return load<std::uint64_t>(r);
+        // Consecutive words of the 32-bit VRAM area lie 8 bytes apart.
+        ResolvedAccess high = direct(vram, vram_size, vram32_offset(address + 4));
+        return std::uint64_t{load<std::uint32_t>(high)} << 32 | load<std::uint32_t>(r);
+    }
+    if (r.kind == ResolvedAccess::Kind::handler) {
+        std::uint64_t low = r.handler->read(r.address, 4);
+        std::uint64_t high = r.handler->read(r.address + 4, 4);
+        return high << 32 | low;
+    }
+    return 0;
+}
+
+void DcMemory::write8(std::uint32_t address, std::uint32_t value) {
+    ResolvedAccess r = resolve(address, 1, true);
+    if (r.kind == ResolvedAccess::Kind::handler) {
+        r.handler->write(r.address, value & 0xFF, 1);
+    } else if (r.kind == ResolvedAccess::Kind::direct) {
+        *r.host = static_cast<std::uint8_t>(value);
+        stored(r, 1);
+        note_write(address, value & 0xFF, 1);
+    }
+}
+
+void DcMemory::write16(std::uint32_t address, std::uint32_t value) {
+    ResolvedAccess r = resolve(address, 2, true);
+    if (r.kind == ResolvedAccess::Kind::handler) {
+        r.handler->write(r.address, value & 0xFFFF, 2);
+    } else if (r.kind == ResolvedAccess::Kind::direct) {
+        store(r, static_cast<std::uint16_t>(value));
+        stored(r, 2);
+        note_write(address, value & 0xFFFF, 2);
+    }
+}
+
+void DcMemory::write32(std::uint32_t address, std::uint32_t value) {
+    if (is_ccn(address)) {
+        switch (address & 0x3C) {
+            case ccn_tra:
+                tra = value & 0x3FC;
+                break;
+            case ccn_expevt:
+                expevt = value & 0xFFF;
+                break;
+            case ccn_intevt:
+                intevt = value & 0xFFF;
+                break;
+            case ccn_qacr0:
+                qacr[0] = value & 0x1C;
+                break;
+            case ccn_qacr1:
+                qacr[1] = value & 0x1C;
+                break;
+            default:
+                ccn_regs[(address & 0x3C) / 4] = value;
+                break;
+        }
+        return;
+    }
+    ResolvedAccess r = resolve(address, 4, true);
+    if (r.kind == ResolvedAccess::Kind::handler) {
+        r.handler->write(r.address, value, 4);
+    } else if (r.kind == ResolvedAccess::Kind::direct) {
+        store(r, value);
+        stored(r, 4);
+        note_write(address, value, 4);
+    }
+}
+
+void DcMemory::write64(std::uint32_t address, std::uint64_t value) {
+    auto low = static_cast<std::uint32_t>(value);
+    auto high = static_cast<std::uint32_t>(value >> 32);
+    ResolvedAccess r = resolve(address, 8, true);
+    if (r.kind == ResolvedAccess::Kind::handler) {
+        r.handler->write(r.address, low, 4);
+        r.handler->write(r.address + 4, high, 4);
+    } else if (r.kind == ResolvedAccess::Kind::direct) {
+        if (r.interleaved) {
+            ResolvedAccess second = direct(vram, vram_size, vram32_offset(address + 4));
+            store(r, low);
+            store(second, high);
+            stored(r, 4);
+            stored(second, 4);
+        } else {
+            store(r, value);
+            stored(r, 8);
+        }
+        note_write(address, low, 4);
+        note_write(address + 4, high, 4);
+    }
+}
+
+void DcMemory::sq_write(std::uint32_t address, std::uint32_t value) {
+    store_queue_data[((address >> 5) & 1) * 8 + ((address >> 2) & 7)] = value;
+}
+
+void DcMemory::prefetch(std::uint32_t address) {
+    std::uint32_t q = (address >> 5) & 1;
+    std::uint32_t target = (qacr[q] << 24) | (address & 0x03FFFFE0);
+    const std::uint32_t* words = store_queue_data.data() + q * 8;
+    ResolvedAccess r = resolve(target, 4, true);
+    if (r.kind == ResolvedAccess::Kind::handler) {
+        r.handler->write_block(r.address, words);
+        return;
+    }
+    if (r.kind != ResolvedAccess::Kind::direct) return;
+    if (r.interleaved) {
+        // The 32-bit VRAM area spreads the block's words over both halves of the units.
+        for (std::uint32_t i = 0; i < 8; ++i) {
+            ResolvedAccess w = direct(vram, vram_size, vram32_offset(target + 4 * i));
+            store(w, words[i]);
+            stored(w, 4);
+        }
+    } else {
+        for (std::uint32_t i = 0; i < 8; ++i) {
+            ResolvedAccess w = r;
+            w.host = r.base + ((host_offset(r) + 4 * i) & (r.extent - 1));
+            store(w, words[i]);
+        }
+        stored(r, 32);
+    }
+    if (track_writes || (watch_hook && watch_lo < watch_hi)) {
+        for (std::uint32_t i = 0; i < 8; ++i) note_write(target + 4 * i, words[i], 4);
+    }
+}
+
+void DcMemory::select_fast_paths() {
+    static const bool no_fastpath = env_switch("KORVID_NO_FASTPATH");
+    if (no_fastpath) {
+        ram = nullptr;
+        fast_writes = false;
+        store_queues = nullptr;
+        return;
+    }
+    ram = main_ram;
+    bool observe = track_writes || (watch_hook && watch_lo < watch_hi);
+    fast_writes = !observe;
+    store_queues = observe ? nullptr : store_queue_data.data();
+}
+
+}  // namespace korvid::mem

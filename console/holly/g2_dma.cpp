@@ -1,0 +1,108 @@
+#include "console/holly/g2_dma.h"
+
+namespace korvid::holly {
+
+namespace {
+
+constexpr std::uint32_t address_mask = 0x1FFFFFE0;
+constexpr std::uint32_t star_area_mask = 0x14000000;
+constexpr std::uint32_t star_area_ok = 0x04000000;  // video memory or main RAM
+constexpr std::uint32_t sound_ram_mask = 0x1F800000;
+constexpr std::uint32_t sound_ram_area = 0x00800000;
+
+}  // namespace
+
+G2Dma::G2Dma(sched::Scheduler& scheduler, Intc& holly_intc, korvid::Memory& memory)
+    : scheduler(scheduler), holly_intc(holly_intc), memory(memory) {
+    for (std::uint32_t n = 0; n < channels; ++n) {
+        reg(n, off_susp) = susp_idle;
+        events[n] =
+            scheduler.add("g2dma", [this, n](std::uint64_t, std::uint64_t) { complete(n); });
+    }
+    regs[(reg_g2id - base) >> 2] = 0x12;
+}
+
+std::uint32_t G2Dma::read(std::uint32_t address, std::uint32_t) {
+    return regs[(address & 0xFC) >> 2];
+}
+
+void G2Dma::write(std::uint32_t address, std::uint32_t value, std::uint32_t) {
+    std::uint32_t offset = address & 0xFC;
+    if (offset >= (reg_g2id - base)) {
+        if (offset != (reg_g2id - base)) regs[offset >> 2] = value;
+        return;
+    }
+    std::uint32_t n = offset / channel_stride;
+    std::uint32_t& word = regs[offset >> 2];
+    switch (offset % channel_stride) {
+        case off_stag:
+        case off_star:
+            word = value & address_mask;
+            return;
+        case off_len:
+            word = value & 0x9FFFFFFF;
+            return;
+        case off_dir:
+        case off_tsel:
+        case off_en:
+            word = value & 1;
+            return;
+        case off_st:
+            if ((value & 1) && word != 1) start(n);
+            return;
+        case off_susp:
+            word = (value & 1) | (word & susp_idle);
+            return;
+        default:
+            return;
+    }
+}
+
+void G2Dma::start(std::uint32_t n) {
+    if (reg(n, off_en) != 1) return;
+    std::uint32_t len = reg(n, off_len) & ~len_disable;
+    std::uint32_t star = reg(n, off_star);
+    std::uint32_t stag = reg(n, off_stag);
+    std::uint32_t g2_area = (stag >> 26) & 7;
+    bool accepted =
+        (star & star_area_mask) == star_area_ok && (g2_area == 0 || g2_area == 3) && len != 0;
+    if (!accepted) {
+        ++refused;
+        reg(n, off_en) = 0;
+        reg(n, off_st) = 0;
+        holly_intc.raise(irq::err_g2_refused);
+        return;
+    }
+
+    bool to_system = reg(n, off_dir) == 1;
+    std::uint32_t source = to_system ? stag : star;
+    std::uint32_t destination = to_system ? star : stag;
+    for (std::uint32_t offset = 0; offset < len; offset += 4) {
+        sh4::guest_write32(memory, destination + offset,
+                           sh4::guest_read32(memory, source + offset));
+    }
+    ++transfers;
+    bytes += len;
+    if ((destination & sound_ram_mask) == sound_ram_area) sound_bytes += len;
+
+    reg(n, off_st) = 1;
+    reg(n, off_susp) &= ~susp_idle;
+    if (len > immediate_bytes) {
+        scheduler.schedule(events[n], std::uint64_t{len} * cycles_per_byte);
+        return;
+    }
+    complete(n);
+}
+
+void G2Dma::complete(std::uint32_t n) {
+    std::uint32_t l = reg(n, off_len);
+    if (l & len_disable) reg(n, off_en) = 0;
+    reg(n, off_stag) += l & ~len_disable;
+    reg(n, off_star) += l & ~len_disable;
+    reg(n, off_len) = 0;
+    reg(n, off_st) = 0;
+    reg(n, off_susp) |= susp_idle;
+    holly_intc.raise(irq::g2_dma0_end + n);
+}
+
+}  // namespace korvid::holly
