@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// A decoded image: width x height words, row-major from the top, each R | G << 8 | B << 16 |
+// A << 24. Every failed decode leaves it empty (0 x 0, no pixels).
+struct PngImage {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::vector<uint32_t> pixels;
+};
+
+// Decodes an 8-bit, non-interlaced PNG held in memory into RGBA; messages begin with "png: ",
+// "zlib: " or "inflate: ".
+bool png_decode_rgba(const uint8_t* data, size_t size, PngImage& image, std::string* error);
+
+// Reads the whole file and decodes it; a file that cannot be opened leaves `image` unchanged.
+bool png_read_rgba(const std::filesystem::path& path, PngImage& image, std::string* error);
+
+// Encodes width x height pixels as an 8-bit RGBA PNG file held in memory.
+std::vector<uint8_t> png_encode_rgba(const uint32_t* rgba, uint32_t width, uint32_t height);
+
+// Encodes and writes the file; the old file stays in place unless every byte of the new one
+// was written. It reports no message: callers word their own failure.
+bool png_write_rgba(const std::filesystem::path& path, const uint32_t* rgba, uint32_t width,
+                    uint32_t height);
+
+// Reverses one row's filter (PNG filter method 0) in place; false for a type above 4.
+bool png_unfilter_row(unsigned filter, uint8_t* row, const uint8_t* previous, size_t length,
+                      unsigned bytes_per_pixel);
+
+// Appends one chunk: length, type, data and the CRC-32 of type and data.
+void png_write_chunk(std::vector<uint8_t>& out, const char type[4],
+                     const std::vector<uint8_t>& data);
+
+// Appends `value` most significant byte first.
+void put_be32(std::vector<uint8_t>& out, uint32_t value);
