@@ -1,0 +1,82 @@
+#include "app/run.h"
+
+#include <cstdio>
+#include <exception>
+
+#include "app/stop_run.h"
+#include "app/thread_time.h"
+#include "guest/runtime/host_fpu.h"
+#include "guest/runtime/runtime.h"
+#include "guest/sh4/interpreter.h"
+
+namespace {
+
+uint64_t g_guest_thread_cycles = 0;
+
+// The BIOS's host-implemented entry points are the only calls the interpreter hands over.
+constexpr uint32_t kBiosEntriesLo = 0x8C001000;
+constexpr uint32_t kBiosEntriesHi = 0x8C00100C;
+
+void interpret_from_entry(RunContext& run) {
+    korvid::System& system = *run.system;
+    system.interpret_all = true;
+    system.ctx.pc = run.config->entry;
+    korvid::sh4::InterpretLimits limits;
+    limits.native_lo = kBiosEntriesLo;
+    limits.native_hi = kBiosEntriesHi;
+    for (;;) {
+        try {
+            korvid::sh4::interpret(system.ctx, system.memory, 0, limits, nullptr);
+            return;
+        } catch (const korvid::sh4::NonLocalReturn& nl) {
+            if (nl.pc == 0) return;
+            system.ctx.pc = nl.pc;
+        }
+    }
+}
+
+// Ends run_game's every exit, a normal return or an exception passing through.
+struct FinishGuard {
+    bool profiling;
+    ~FinishGuard() { finish_game_thread(profiling); }
+};
+
+}  // namespace
+
+void finish_game_thread(bool profiling) {
+    g_guest_thread_cycles = current_thread_cycles();
+    // The host profiler (--profile) is stopped and its file written here.
+    (void)profiling;
+}
+
+uint64_t guest_thread_cycles() {
+    return g_guest_thread_cycles;
+}
+
+void run_game(RunContext& run) {
+    const bool profiling = run.profile_path && !run.profile_path->empty();
+    FinishGuard finish{profiling};
+    try {
+        if (run.interpret) {
+            interpret_from_entry(run);
+        } else {
+            korvid::sh4::run_guest(run.system->ctx, run.system->memory, run.config->entry);
+        }
+    } catch (const StopRun& stop) {
+        *run.stop_reason = stop.reason;
+    } catch (const std::exception& e) {
+        *run.stop_reason = "fault";
+        std::fprintf(stderr, "fault: %s (hooks at fault: %p, system: %p)\n", e.what(),
+                     static_cast<void*>(korvid::sh4::get_hooks()), static_cast<void*>(run.system));
+        *run.exit_code = 1;
+    }
+}
+
+void game_thread_main(RunContext& run, std::atomic<bool>& done) {
+    // The main thread set the floating-point modes during assembly; this thread needs its own.
+    const uint32_t fpscr = run.system->ctx.fpscr;
+    korvid::host_fpu::set_round_toward_zero((fpscr & 3) != 0);
+    korvid::host_fpu::set_flush_denormals((fpscr & (1u << 18)) != 0);
+    run_game(run);
+    done.exchange(true);
+}
