@@ -1,0 +1,12 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Starts sampling the calling thread's host call stacks every interval_us microseconds (at
+// least 100) into the profile file at path; does nothing while a profiler runs.
+void start_host_profiler(const std::string& path, uint32_t interval_us);
+
+// Stops the sampling and writes the profile file; does nothing when no profiler runs. Call it
+// on the thread that started the profiler.
+void stop_host_profiler();
