@@ -31,7 +31,6 @@ constexpr SourceInfo sources[Intc::source_count] = {
     {LevelFrom::iprc, 4, 0x760},   // SCIF TXI
 };
 
-constexpr std::uint32_t sr_bl = 1u << 28;
 constexpr std::uint32_t sr_imask_shift = 4;
 
 }  // namespace
@@ -42,9 +41,8 @@ void Intc::set_source(std::int32_t source, bool pending) {
     pending_mask = pending ? pending_mask | bit : pending_mask & ~bit;
 }
 
-Intc::Pending Intc::pending(std::uint32_t sr) const {
+Intc::Pending Intc::choose(std::uint32_t sr) const {
     Pending best;
-    if ((sr & sr_bl) || pending_mask == 0) return best;
     std::uint32_t imask = (sr >> sr_imask_shift) & 0xF;
     for (std::int32_t s = 0; s < source_count; ++s) {
         if (!(pending_mask & (1u << s))) continue;

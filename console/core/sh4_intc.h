@@ -46,7 +46,11 @@ public:
     void set_source(std::int32_t source, bool pending);
 
     // The interrupt the CPU would accept now with the guest-visible sr, or pending false.
-    Pending pending(std::uint32_t sr) const;
+    // Inline so that the common answer at a budget check (blocked or nothing pending) is cheap.
+    Pending pending(std::uint32_t sr) const {
+        if ((sr & sr_bl) || pending_mask == 0) return Pending{};
+        return choose(sr);
+    }
 
     std::uint32_t read(std::uint32_t address, std::uint32_t size) override;
     void write(std::uint32_t address, std::uint32_t value, std::uint32_t size) override;
@@ -56,6 +60,11 @@ public:
     std::uint16_t iprc = 0;
     std::uint16_t icr = 0;
     std::uint32_t pending_mask = 0;
+
+private:
+    static constexpr std::uint32_t sr_bl = 1u << 28;  // SR.BL: interrupts blocked
+
+    Pending choose(std::uint32_t sr) const;
 };
 
 }  // namespace korvid::sh4

@@ -104,8 +104,22 @@ void System::set_deadline(sh4::GuestContext& c) {
 }
 
 void System::budget_exhausted(sh4::GuestContext& c, Memory& mem) {
-    if (c.cycles > scheduler.now) scheduler.run_until(c.cycles);
+    // When nothing is due, one scan of the deadlines serves both the catch-up and the new
+    // deadline: running the scheduler would only move its clock.
+    std::uint64_t next = scheduler.next_deadline();
+    if (c.cycles > scheduler.now) {
+        if (next <= c.cycles) {
+            scheduler.run_until(c.cycles);
+            next = scheduler.next_deadline();
+        } else {
+            scheduler.now = c.cycles;
+        }
+    }
     sh4::Intc::Pending p = intc.pending(sh4::read_sr(c));
+    if (!p.pending) {
+        c.deadline = next;
+        return;
+    }
     for (std::uint32_t i = 0; p.pending && i < max_deliveries; ++i) {
         memory.intevt = p.code;
         ++interrupts;

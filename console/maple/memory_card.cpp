@@ -147,13 +147,16 @@ bool MemoryCard::save() {
     if (path.empty()) return false;
     std::string error;
     if (write_card_file(path, image.data(), image.size(), error)) return true;
+    // The game hears only the refusal; the player learns which file and why.
     std::fprintf(stderr, "maple: memory card %s not saved: %s\n", path.c_str(), error.c_str());
     return false;
 }
 
 bool MemoryCard::save_as(const std::string& file) {
+    // The caller reports a card it could not create in its own words.
     path = file;
-    return save();
+    std::string error;
+    return write_card_file(path, image.data(), image.size(), error);
 }
 
 void MemoryCard::format() {

@@ -90,6 +90,38 @@ TEST_F(SystemTest, BudgetCheckWithBlSetRunsDevicesButDeliversNothing) {
     EXPECT_EQ(system.ctx.deadline, 12711u);
 }
 
+TEST_F(SystemTest, BudgetChecksFireExactlyWhatIsDueAndKeepTheNextDeadline) {
+    struct Step {
+        std::uint64_t cycles;
+        std::uint64_t now;
+        std::uint32_t line;
+        std::uint64_t deadline;
+    };
+    // The first line event is due at 12711; a check below now moves nothing back.
+    for (Step s : {Step{12710, 12710, 0, 12711}, Step{12711, 12711, 1, 25422},
+                   Step{5, 12711, 1, 25422}, Step{25421, 25421, 1, 25422}}) {
+        system.ctx.cycles = s.cycles;
+        system.budget_exhausted(system.ctx, system.memory);
+        EXPECT_EQ(system.scheduler.now, s.now) << s.cycles;
+        EXPECT_EQ(system.spg.line, s.line) << s.cycles;
+        EXPECT_EQ(system.ctx.deadline, s.deadline) << s.cycles;
+    }
+}
+
+TEST_F(SystemTest, AnEventArmedByAHandlerSetsTheDeadline) {
+    open_interrupts();
+    raise_vblank_in();
+    handler_body = [](GuestContext& c, Memory& mem) {
+        acknowledge_vblank_in(c, mem);
+        sh4::guest_write32(mem, 0xFFD8000C, 9);  // TCNT0
+        sh4::guest_write32(mem, 0xFFD80004, 1);  // TSTR: start channel 0
+    };
+    system.ctx.cycles = 100;
+    system.budget_exhausted(system.ctx, system.memory);
+    EXPECT_EQ(system.interrupts, 1u);
+    // Ten counts of 16 cycles from cycle 100, the first of them 4 cycles into its period.
+    EXPECT_EQ(system.ctx.deadline, 256u);
+}
 TEST_F(SystemTest, HandlerRunsWithBanksExchangedAndRteRestoresThem) {
     GuestContext& ctx = system.ctx;
     open_interrupts(0x00000030);  // IMASK 3, RB clear

@@ -210,8 +210,10 @@ TEST_F(MemoryCardTest, FailedSaveLeavesTheOldFileAndAnswersRefused) {
     EXPECT_EQ(read_file(dir.file("card.bin")), saved);
     EXPECT_EQ(card.image[10 * 512], 0x77);  // the image keeps the new data
     EXPECT_TRUE(std::filesystem::is_directory(dir.file("card.bin.tmp")));
-    EXPECT_EQ(err.rfind("maple: ", 0), 0u) << err;
-    EXPECT_NE(err.find(dir.file("card.bin")), std::string::npos) << err;
+    // One line names the card and the reason; the game hears the refusal.
+    EXPECT_EQ(err.rfind("maple: memory card " + dir.file("card.bin") + " not saved: cannot create ", 0),
+              0u)
+        << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 
     // Once the obstacle is gone the next write saves everything, including the earlier data.
@@ -228,13 +230,57 @@ TEST_F(MemoryCardTest, SaveNeverReplacesAFileOfAnotherSize) {
     std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(read_file(dir.file("notes.txt")), other);
     EXPECT_FALSE(std::filesystem::exists(dir.file("notes.txt.tmp")));
-    EXPECT_EQ(err.rfind("maple: ", 0), 0u) << err;
+    EXPECT_EQ(err, "");
 
     std::filesystem::create_directory(dir.file("folder"));
     ::testing::internal::CaptureStderr();
     EXPECT_FALSE(card.save_as(dir.file("folder")));
     ::testing::internal::GetCapturedStderr();
     EXPECT_TRUE(std::filesystem::is_directory(dir.file("folder")));
+}
+
+TEST_F(MemoryCardTest, SavingThroughASymbolicLinkReplacesTheCardItNames) {
+    namespace fs = std::filesystem;
+    card.format();
+    ASSERT_TRUE(card.save_as(dir.file("real.bin")));
+    std::error_code ec;
+    fs::create_symlink(dir.file("real.bin"), dir.file("link.bin"), ec);
+    if (ec) GTEST_SKIP() << "no symbolic links here: " << ec.message();
+
+    ASSERT_EQ(card.load(dir.file("link.bin")), MemoryCard::load_ok);
+    EXPECT_EQ(write_words(3, 1, 4, 0x99), cmd::acknowledge);
+    EXPECT_TRUE(fs::is_symlink(dir.file("link.bin")));
+    EXPECT_EQ(read_file(dir.file("real.bin")), image());
+    EXPECT_FALSE(fs::exists(dir.file("real.bin.tmp")));
+}
+
+TEST_F(MemoryCardTest, AWriteProtectedCardIsNotReplaced) {
+    namespace fs = std::filesystem;
+    card.format();
+    ASSERT_TRUE(card.save_as(dir.file("card.bin")));
+    std::vector<std::uint8_t> saved = read_file(dir.file("card.bin"));
+    fs::permissions(dir.file("card.bin"),
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+
+    EXPECT_EQ(write_words(12, 0, 1, 0x55), cmd::refused);
+    EXPECT_EQ(read_file(dir.file("card.bin")), saved);
+    EXPECT_FALSE(fs::exists(dir.file("card.bin.tmp")));
+    fs::permissions(dir.file("card.bin"), fs::perms::owner_write, fs::perm_options::add);
+}
+
+TEST_F(MemoryCardTest, ASavedCardKeepsItsPermissions) {
+    namespace fs = std::filesystem;
+#ifdef _WIN32
+    GTEST_SKIP() << "files carry only a read-only flag here";
+#endif
+    card.format();
+    ASSERT_TRUE(card.save_as(dir.file("card.bin")));
+    const fs::perms wanted = fs::perms::owner_read | fs::perms::owner_write;
+    fs::permissions(dir.file("card.bin"), wanted, fs::perm_options::replace);
+
+    EXPECT_EQ(write_words(12, 0, 1, 0x55), cmd::acknowledge);
+    EXPECT_EQ(fs::status(dir.file("card.bin")).permissions() & fs::perms::all, wanted);
 }
 
 }  // namespace
