@@ -16,14 +16,12 @@ constexpr uint32_t no_hunk = UINT32_MAX;
 struct ChdTrack {
     uint32_t number, start, count, sector_size;
     bool data;
-    uint32_t frame;      // CHD frame of the sector at start
-    bool little_endian;  // audio of the old GD-ROM tag, stored as on the disc
+    uint32_t frame;  // CHD frame of the sector at start
 };
 
 struct ChdTrackMeta {
     uint32_t track = 0, frames = 0, pad = 0, pregap = 0, postgap = 0;
     std::string type, pgtype;
-    bool little_endian = false;
 };
 
 class ChdDisc final : public Disc {
@@ -57,7 +55,7 @@ bool ChdDisc::read_sector(uint32_t lba, uint8_t* out) {
         cached_hunk = uint32_t(h);
     }
     const uint8_t* src = &hunk[size_t(f % frames_per_hunk) * frame_bytes];
-    if (t->data || t->little_endian) {
+    if (t->data) {
         std::memcpy(out, src, t->sector_size);
     } else {
         for (uint32_t i = 0; i + 1 < t->sector_size; i += 2) {
@@ -71,7 +69,6 @@ bool ChdDisc::read_sector(uint32_t lba, uint8_t* out) {
 // Bytes a frame holds for a data track type; mode-2 frames keep their 8-byte subheader.
 uint32_t data_sector_size(const std::string& type) {
     if (type == "MODE2" || type == "MODE2_FORM_MIX") return 2336;
-    if (type == "MODE2_FORM2") return 2324;
     if (type.find("RAW") != std::string::npos || type.find("2352") != std::string::npos) {
         return 2352;
     }
@@ -156,8 +153,6 @@ std::unique_ptr<Disc> open_chd(const std::string& path, std::string& error) {
                 error = "CHD track metadata has a bad number: " + bad;
                 return nullptr;
             }
-            // The old GD-ROM tag stored audio in the disc's own little-endian order.
-            meta.little_endian = std::strcmp(tag, "CHGT") == 0;
             if (meta.track != 0) metas.push_back(meta);
         }
     }
@@ -185,7 +180,6 @@ std::unique_ptr<Disc> open_chd(const std::string& path, std::string& error) {
             t.sector_size = data_sector_size(m.type);
         }
         t.frame = uint32_t(pos + (stored_pregap ? m.pregap : 0));
-        t.little_endian = m.little_endian;
         if (lba > UINT32_MAX || pos + m.pregap > UINT32_MAX) {
             error = "CHD track metadata places a track beyond the disc";
             return nullptr;

@@ -1,6 +1,7 @@
 #include "console/disc/disc.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 #include "console/disc/readers.h"

@@ -1,6 +1,8 @@
 // The drive's table of contents and the boot file named by IP.BIN.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "console/disc/disc.h"
 #include "console/disc/toc.h"
 #include "tests/console/disc/disc_test_support.h"
@@ -57,6 +59,20 @@ TEST(GdToc, WordsOfBothAreas) {
     for (uint32_t w : toc) EXPECT_EQ(w, 0xFFFFFFFFu);
 }
 
+// Positions past 99 have no word of their own; the last-track word still names the last one.
+TEST(GdToc, MoreThan99TracksFillOnlyTheirWords) {
+    std::vector<DiscTrack> list;
+    for (uint32_t i = 0; i < 120; ++i) list.push_back({i + 1, i * 10, 10, 2352, i == 0});
+    ListedDisc cd(std::move(list));
+    uint32_t toc[toc_words];
+    build_gd_toc(cd, 0, toc);
+    EXPECT_EQ(toc[0], 0x41000096u);
+    EXPECT_EQ(toc[98], 0x01000000u | (980 + 150));
+    EXPECT_EQ(toc[99], 0x41010000u);
+    EXPECT_EQ(toc[100], 0x01780000u);
+    EXPECT_EQ(toc[101], 0x41000000u | (1200 + 150));
+}
+
 std::string sha1sum(const fs::path& path) {
     std::string out = test::run("sha1sum '" + path.string() + "'");
     return out.substr(0, out.find(' '));
@@ -97,6 +113,34 @@ TEST(GdBootFile, NamesMatchWholePathsWithoutRegardToCase) {
     EXPECT_EQ(name, "kept");
     ListedDisc audio({{1, 0, 10, 2352, false}});
     EXPECT_FALSE(find_boot_file(audio, "", file));
+}
+
+// A directory record claiming a file far larger than the disc is refused before its contents
+// are allocated.
+TEST(GdBootFile, SizeBeyondTheDiscIsRefused) {
+    test::MemDisc disc(0, 32);
+    uint8_t* pvd = disc.sector(16);
+    std::memcpy(pvd + 1, "CD001", 5);
+    auto record = [](uint8_t* r, uint32_t extent, uint32_t size, bool dir, const char* name) {
+        const uint32_t name_len = uint32_t(std::strlen(name)) + (name[0] == 0);
+        r[0] = uint8_t(33 + name_len + (name_len % 2 == 0));
+        for (int i = 0; i < 4; ++i) r[2 + i] = uint8_t(extent >> (8 * i));
+        for (int i = 0; i < 4; ++i) r[10 + i] = uint8_t(size >> (8 * i));
+        r[25] = dir ? 2 : 0;
+        r[32] = uint8_t(name_len);
+        std::memcpy(r + 33, name, name_len);
+        return r[0];
+    };
+    record(pvd + 156, 20, 2048, true, "");
+    uint8_t* root = disc.sector(20);
+    uint32_t pos = record(root, 20, 2048, true, "");
+    pos += record(root + pos, 21, 0xFFFFFFF0u, false, "HUGE.BIN;1");
+    record(root + pos, 22, 3000, false, "SMALL.BIN;1");
+    std::vector<uint8_t> file;
+    EXPECT_FALSE(find_boot_file(disc, "HUGE.BIN", file));
+    EXPECT_LT(file.capacity(), 1u << 20);
+    ASSERT_TRUE(find_boot_file(disc, "SMALL.BIN", file));
+    EXPECT_EQ(file.size(), 3000u);
 }
 
 }  // namespace

@@ -158,5 +158,29 @@ TEST(Cue, RunningLbaUsesEachFilesSectorSize) {
     EXPECT_EQ(sector[0], 201);
 }
 
+// Mode-2 tracks of 2336-byte sectors keep their subheader in the file; a file shorter than one
+// sector gives a track without sectors.
+TEST(Cue, Mode2TracksAndTinyFiles) {
+    const fs::path dir = scratch_dir("cue-mode2");
+    write_file(dir / "m2.bin", sectors(6, 2336, 10));
+    write_file(dir / "tiny.bin", std::vector<uint8_t>(100, 7));
+    write_text(dir / "disc.cue",
+               "FILE m2.bin BINARY\n  TRACK 01 MODE2/2336\n    INDEX 01 00:00:00\n"
+               "FILE tiny.bin BINARY\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n");
+    std::string error;
+    auto disc = open(dir / "disc.cue", error);
+    ASSERT_TRUE(disc) << error;
+    ASSERT_EQ(disc->tracks.size(), 2u);
+    EXPECT_EQ(disc->tracks[0].sector_size, 2336u);
+    EXPECT_EQ(disc->tracks[0].count, 6u);
+    EXPECT_EQ(disc->tracks[1].start, 6u);
+    EXPECT_EQ(disc->tracks[1].count, 0u);
+    uint8_t user[2048];
+    ASSERT_TRUE(read_user_sector(*disc, 4, user));
+    EXPECT_EQ(user[0], 14);
+    uint8_t sector[2352];
+    EXPECT_FALSE(disc->read_sector(6, sector));
+}
+
 }  // namespace
 }  // namespace korvid::gdrom
