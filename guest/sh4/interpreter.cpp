@@ -263,10 +263,8 @@ op_rte : {
     const Sh4Instruction& slot = fetch(ctx, mem, slot_pc, count, trace);
     ++count;
     ++ctx.cycles;
-    if (detail::delay_slot(slot.op) || is_bt_or_bf(slot.op)) [[unlikely]]
-        unimplemented_instruction(ctx, slot.raw, slot_pc);
 
-    // Operands are taken before the slot runs; a call sets PR before it.
+    // Operands are taken before the slot is checked and run; a call sets PR first.
     u32 target = 0;
     bool taken = true;
     switch (insn.op) {
@@ -305,6 +303,8 @@ op_rte : {
         default:
             break;
     }
+    if (detail::delay_slot(slot.op) || is_bt_or_bf(slot.op)) [[unlikely]]
+        unimplemented_instruction(ctx, slot.raw, slot_pc);
     execute_slot(ctx, mem, slot_pc, slot);
 
     bool may_go_native = false;

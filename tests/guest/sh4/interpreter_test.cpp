@@ -24,10 +24,11 @@ class CountingHooks : public Hooks {
 public:
     int budget_calls = 0;
     int trapa_calls = 0;
-    std::uint32_t trapa_pc = 0, trapa_imm = 0;
+    std::uint32_t budget_pc = 0, trapa_pc = 0, trapa_imm = 0;
     std::uint64_t next_deadline = 0;
     void budget_exhausted(GuestContext& ctx, Memory&) override {
         ++budget_calls;
+        budget_pc = ctx.pc;
         ctx.deadline = next_deadline;
     }
     void trapa(GuestContext& ctx, Memory&, std::uint32_t imm) override {
@@ -138,14 +139,32 @@ TEST_F(Sh4Interpreter, TakenBranchToTheStopAddressReturns) {
 }
 
 TEST_F(Sh4Interpreter, BranchInADelaySlotIsUnimplemented) {
-    put(code, {0xA002, 0x8901});  // bra; bt in the slot
-    try {
-        interpret(ctx, mem, 0xFFFFFFFF, limits, &stats);
-        FAIL() << "no error";
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "unimplemented instruction 0x8901 at 0x8c010002");
+    // A call has set PR to its return address before its slot is found illegal.
+    const struct {
+        std::uint16_t branch, slot;
+        const char* text;
+        std::uint32_t pr;
+    } cases[] = {
+        {0xA002, 0x8901, "unimplemented instruction 0x8901 at 0x8c010002", 0},         // bra; bt
+        {0xB002, 0x8B01, "unimplemented instruction 0x8b01 at 0x8c010002", code + 4},  // bsr; bf
+        {0x430B, 0xA000, "unimplemented instruction 0xa000 at 0x8c010002", code + 4},  // jsr; bra
+        {0x000B, 0x000B, "unimplemented instruction 0x000b at 0x8c010002", 0},         // rts; rts
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        ctx.pc = code;
+        ctx.pr = 0;
+        ctx.r[3] = data;
+        put(code, {c.branch, c.slot});
+        try {
+            interpret(ctx, mem, 0xFFFFFFFF, limits, &stats);
+            ADD_FAILURE() << "no error";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), c.text);
+        }
+        EXPECT_EQ(ctx.pc, code + 2);
+        EXPECT_EQ(ctx.pr, c.pr);
     }
-    EXPECT_EQ(ctx.pc, code + 2);
 }
 
 TEST_F(Sh4Interpreter, UndecodedOpcodeIsUnimplemented) {
@@ -427,6 +446,8 @@ TEST_F(Sh4Interpreter, SleepSkipsToTheDeadline) {
     ctx.deadline = 500;
     run({0x001B, 0x0009}, 2);
     EXPECT_EQ(hooks.budget_calls, 1);
+    // An interrupt taken in sleep returns to the instruction after the SLEEP.
+    EXPECT_EQ(hooks.budget_pc, code + 2);
     EXPECT_EQ(ctx.cycles, 501u);  // the deadline, then the nop
     EXPECT_EQ(ctx.pc, code + 4);
 }
