@@ -21,12 +21,15 @@ void interpret_from_entry(RunContext& run) {
     korvid::System& system = *run.system;
     system.interpret_all = true;
     system.ctx.pc = run.config->entry;
+    // The entry's return address (the boot's PR) is where the interpreted run ends, as the
+    // translated run ends when the entry function returns; no boot ROM code waits there.
+    const uint32_t return_address = system.ctx.pr;
     korvid::sh4::InterpretLimits limits;
     limits.native_lo = kBiosEntriesLo;
     limits.native_hi = kBiosEntriesHi;
     for (;;) {
         try {
-            korvid::sh4::interpret(system.ctx, system.memory, 0, limits, nullptr);
+            korvid::sh4::interpret(system.ctx, system.memory, return_address, limits, nullptr);
             return;
         } catch (const korvid::sh4::NonLocalReturn& nl) {
             if (nl.pc == 0) return;
