@@ -1,0 +1,180 @@
+// The test disc's boot program: console registers, BIOS calls and the check helpers.
+#ifndef TESTDISC_H
+#define TESTDISC_H
+
+#define REG32(a) (*(volatile unsigned int*)(a))
+#define REG16(a) (*(volatile unsigned short*)(a))
+#define REG8(a) (*(volatile unsigned char*)(a))
+
+// SH-4 on-chip registers.
+#define CCN_INTEVT 0xFF000028u
+#define CCN_EXPEVT 0xFF000024u
+#define CCN_QACR0 0xFF000038u
+#define CCN_QACR1 0xFF00003Cu
+#define INTC_IPRA 0xFFD00004u
+#define TMU_TOCR 0xFFD80000u
+#define TMU_TSTR 0xFFD80004u
+#define TMU_TCOR0 0xFFD80008u
+#define TMU_TCNT0 0xFFD8000Cu
+#define TMU_TCR0 0xFFD80010u
+#define TMU_TCOR2 0xFFD80020u
+#define TMU_TCNT2 0xFFD80024u
+#define TMU_TCR2 0xFFD80028u
+#define DMAC_SAR2 0xFFA00020u
+#define DMAC_DAR2 0xFFA00024u
+#define DMAC_DMATCR2 0xFFA00028u
+#define DMAC_CHCR2 0xFFA0002Cu
+#define DMAC_DMAOR 0xFFA00040u
+#define SCIF_SCSMR2 0xFFE80000u
+#define SCIF_SCBRR2 0xFFE80004u
+#define SCIF_SCSCR2 0xFFE80008u
+#define SCIF_SCFTDR2 0xFFE8000Cu
+#define SCIF_SCFSR2 0xFFE80010u
+#define SCIF_SCFCR2 0xFFE80018u
+
+// Holly interrupt controller and system block (uncached P2 addresses).
+#define HOLLY_ISTNRM 0xA05F6900u
+#define HOLLY_ISTEXT 0xA05F6904u
+#define HOLLY_ISTERR 0xA05F6908u
+#define HOLLY_IML2NRM 0xA05F6910u
+#define HOLLY_IML2EXT 0xA05F6914u
+#define HOLLY_IML2ERR 0xA05F6918u
+#define HOLLY_IML4NRM 0xA05F6920u
+#define HOLLY_IML4EXT 0xA05F6924u
+#define HOLLY_IML4ERR 0xA05F6928u
+#define HOLLY_IML6NRM 0xA05F6930u
+#define HOLLY_IML6EXT 0xA05F6934u
+#define HOLLY_IML6ERR 0xA05F6938u
+#define SB_C2DSTAT 0xA05F6800u
+#define SB_C2DLEN 0xA05F6804u
+#define SB_C2DST 0xA05F6808u
+#define SB_LMMODE0 0xA05F6884u
+
+// Holly normal interrupt bits.
+#define IRQ_RENDER_VIDEO (1u << 0)
+#define IRQ_RENDER_ISP (1u << 1)
+#define IRQ_RENDER_TSP (1u << 2)
+#define IRQ_VBLANK_IN (1u << 3)
+#define IRQ_VBLANK_OUT (1u << 4)
+#define IRQ_OPAQUE_END (1u << 7)
+#define IRQ_TRANSLUCENT_END (1u << 9)
+#define IRQ_MAPLE_END (1u << 12)
+#define IRQ_GDROM_END (1u << 14)
+#define IRQ_CH2_END (1u << 19)
+
+// Maple bus controller.
+#define MAPLE_MDSTAR 0xA05F6C04u
+#define MAPLE_MDTSEL 0xA05F6C10u
+#define MAPLE_MDEN 0xA05F6C14u
+#define MAPLE_MDST 0xA05F6C18u
+#define MAPLE_MSYS 0xA05F6C80u
+#define MAPLE_MDAPRO 0xA05F6C8Cu
+#define MAPLE_MMSEL 0xA05F6CE8u
+
+// PowerVR registers and the tile accelerator's FIFO.
+#define PVR_REG(off) (0xA05F8000u + (off))
+#define PVR_ID PVR_REG(0x000)
+#define PVR_SOFTRESET PVR_REG(0x008)
+#define PVR_STARTRENDER PVR_REG(0x014)
+#define PVR_PARAM_BASE PVR_REG(0x020)
+#define PVR_REGION_BASE PVR_REG(0x02C)
+#define PVR_FB_W_CTRL PVR_REG(0x048)
+#define PVR_FB_W_LINESTRIDE PVR_REG(0x04C)
+#define PVR_FB_W_SOF1 PVR_REG(0x060)
+#define PVR_ISP_BACKGND_D PVR_REG(0x088)
+#define PVR_ISP_BACKGND_T PVR_REG(0x08C)
+#define PVR_SPG_STATUS PVR_REG(0x10C)
+#define PVR_TA_OL_BASE PVR_REG(0x124)
+#define PVR_TA_ISP_BASE PVR_REG(0x128)
+#define PVR_TA_OL_LIMIT PVR_REG(0x12C)
+#define PVR_TA_ISP_LIMIT PVR_REG(0x130)
+#define PVR_TA_NEXT_OPB PVR_REG(0x134)
+#define PVR_TA_ITP_CURRENT PVR_REG(0x138)
+#define PVR_TA_GLOB_TILE_CLIP PVR_REG(0x13C)
+#define PVR_TA_ALLOC_CTRL PVR_REG(0x140)
+#define PVR_TA_LIST_INIT PVR_REG(0x144)
+#define PVR_TA_NEXT_OPB_INIT PVR_REG(0x164)
+#define TA_FIFO 0x10000000u
+#define STORE_QUEUES 0xE0000000u
+
+// Low-RAM contents the boot leaves: the system-call vectors and IP.BIN.
+#define VEC_SYSINFO 0x8C0000B0u
+#define VEC_FONT 0x8C0000B4u
+#define VEC_FLASHROM 0x8C0000B8u
+#define VEC_GDROM 0x8C0000BCu
+#define VEC_GDROM2 0x8C0000C0u
+#define VEC_SYSMISC 0x8C0000E0u
+#define IP_BIN 0x8C008000u
+
+// The data file's contents, as make_disc_source.py writes them.
+#define DATA_SIZE 14000u
+#define DATA_SEED 0x1234u
+
+// The memory-card block the program writes (a user block).
+#define CARD_BLOCK 100u
+
+// Interrupt counters, kept by irq.c.
+struct irq_counts {
+    unsigned vblank_in;
+    unsigned vblank_out;
+    unsigned render_done;
+    unsigned opaque_end;
+    unsigned translucent_end;
+    unsigned maple_end;
+    unsigned ch2_end;
+    unsigned tmu0;
+    unsigned unexpected;
+    unsigned unexpected_code;
+    unsigned vblank_stamp[4];
+};
+extern volatile struct irq_counts irq;
+
+// Serial output and checks (report.c).
+void serial_init(void);
+void put_str(const char* s);
+void put_hex(unsigned v);
+void put_dec(unsigned v);
+unsigned check(int ok, const char* name);
+unsigned check_eq(const char* name, unsigned got, unsigned want);
+unsigned check_range(const char* name, unsigned got, unsigned lo, unsigned hi);
+extern unsigned failures;
+
+// Small helpers (util.c).
+void copy_bytes(void* dst, const void* src, unsigned n);
+void fill_bytes(void* dst, unsigned char v, unsigned n);
+int same_bytes(const void* a, const void* b, unsigned n);
+unsigned read_le32(const unsigned char* p);
+unsigned read_le16(const unsigned char* p);
+void cache_writeback(const void* p, unsigned n);
+void cache_invalidate(const void* p, unsigned n);
+unsigned tmu2_now(void);
+int wait_count(volatile unsigned* counter, unsigned target);
+unsigned data_byte_next(unsigned* state);
+
+// The CPU's control registers (util.c).
+unsigned get_sr(void);
+void set_sr(unsigned sr);
+unsigned get_vbr(void);
+void set_vbr(unsigned vbr);
+void set_imask(unsigned level);
+
+// BIOS calls (bios_calls.S).
+int bios_sysinfo(int r4, int r5, int r6, int function);
+int bios_font(int function);
+int bios_flashrom(int r4, int r5, int r6, int function);
+int bios_gdrom(int r4, int r5, int r6, int function);
+int bios_gdrom2(int r4, int r5, int r6, int function);
+int bios_sysmisc(int function, int r5, int r6, int r7);
+
+// The interrupt vector table (vectors.S).
+extern char vbr_base[];
+
+// The test steps.
+void test_bios(void);
+void test_gdrom(void);
+void test_interrupts(void);
+void test_ta(void);
+void test_maple(void);
+void test_card(void);
+
+#endif
