@@ -8,7 +8,7 @@
 namespace {
 
 constexpr std::size_t ram_size = korvid::mem::main_ram_size;
-constexpr std::uint32_t range_gap = 8;  // equal bytes that may sit inside one range
+constexpr std::uint32_t range_gap = 8;  // how far past a range's last difference it still grows
 constexpr std::size_t window = 32;      // bytes of RAM a match must start with
 
 }  // namespace

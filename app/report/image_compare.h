@@ -18,13 +18,14 @@ struct ImageMatch {
     std::size_t length = 0;
 };
 
-// Differences separated by at most 8 equal bytes share a range; ram is the 16 MB main RAM
-// and the image is compared where the link address puts it, up to the end of RAM.
+// A difference at most 8 bytes past the last one joins its range (offsets 100 and 108 share
+// one, 100 and 109 do not); ram is the 16 MB main RAM and the image is compared where the link
+// address puts it, up to the end of RAM.
 std::vector<ChangedRange> changed_ranges(std::span<const std::uint8_t> image,
                                          const std::uint8_t* ram, std::uint32_t link_address);
 
 // The longest run of image bytes, at an even offset and at least 32 bytes long, that equals
-// RAM from the target on; none for targets outside RAM, within 32 bytes of its end, or
-// with an image shorter than 32 bytes.
+// RAM from the target on; none for targets outside RAM, less than 32 bytes before its end,
+// or with an image shorter than 32 bytes.
 std::optional<ImageMatch> find_image_match(std::span<const std::uint8_t> image,
                                            const std::uint8_t* ram, std::uint32_t target);

@@ -6,7 +6,8 @@
 
 namespace {
 
-// Clears the region bits and main RAM's area bits, so every alias of a RAM byte gives one value.
+// Clears the region bits and main RAM's area bits, so the P0-P3 aliases of a RAM byte give one
+// value.
 constexpr std::uint32_t alias_mask = 0x13FFFFFF;
 constexpr std::uint32_t ram_area = 0x0C000000;
 

@@ -102,6 +102,13 @@ const std::vector<LineCase>& line_cases() {
          },
          {"image bytes changed in RAM: 2 range(s)", "  0x8c010064..0x8c010065 (1 bytes)",
           "  0x8c01006e..0x8c01006f (1 bytes)"}},
+        {"a change 9 bytes past the last starts a range",
+         [](ReportFixture& f) {
+             f.ram(f.link_address + 100)[0] ^= 1;
+             f.ram(f.link_address + 109)[0] ^= 1;
+         },
+         {"image bytes changed in RAM: 2 range(s)", "  0x8c010064..0x8c010065 (1 bytes)",
+          "  0x8c01006d..0x8c01006e (1 bytes)"}},
         {"an empty image changes nothing and matches nothing",
          [](ReportFixture& f) {
              f.image.clear();

@@ -197,6 +197,29 @@ TEST(SuggestRelocations, LongCopyIsOneBlockAndTheScanGoesOn) {
                            block(0x8C003000, 0x8C011000, 64, 0x40));
 }
 
+// A 50-byte copy advances the scan by 48 bytes, so a copy starting right there is found whole.
+TEST(SuggestRelocations, ScanResumesAfterTheWholeWordsOfACopy) {
+    Scan s;
+    s.image[0x130] = s.image[0x500];
+    s.image[0x131] = s.image[0x501];
+    s.image[0x132] = static_cast<std::uint8_t>(~s.image[0x502]);
+    std::memcpy(s.ram.data() + 0x1000, s.image.data() + 0x100, 0x30);
+    s.copy(0x500, 0x1030, 64);
+    EXPECT_EQ(s.run(),
+              block(0x8C001000, 0x8C010100, 50, 0x34) + block(0x8C001030, 0x8C010500, 64, 0x40));
+}
+
+// Of image places that match equally far the first is the source; a longer later one wins.
+TEST(SuggestRelocations, LowestOfTheLongestImageMatches) {
+    Scan s;
+    std::memcpy(s.image.data() + 0x900, s.image.data() + 0x100, 0x41);
+    s.copy(0x100, 0x1000, 64);
+    EXPECT_EQ(s.run(), block(0x8C001000, 0x8C010100, 64, 0x40));
+    s.image[0x940] = s.ram[0x1040];
+    s.image[0x941] = static_cast<std::uint8_t>(~s.ram[0x1041]);
+    EXPECT_EQ(s.run(), block(0x8C001000, 0x8C010900, 65, 0x44));
+}
+
 TEST(SuggestRelocations, ConfiguredDestinationIsLeftOut) {
     Scan s;
     s.copy(0x100, 0x1000, 64);
@@ -327,6 +350,17 @@ TEST(SuggestWrite, UnwritableFileIsReportedAndNothingElseChanges) {
     EXPECT_EQ(w.out,
               "run-time copies of image code below the load address (candidate relocations):\n"
               "R\n");
+}
+
+// A file that opens but cannot take the text is reported like one that does not open.
+TEST(SuggestWrite, FullDeviceIsReportedAndNotAnnouncedAsWritten) {
+    const std::string path = "/dev/full";
+    if (!std::filesystem::exists(path)) GTEST_SKIP() << "no " << path << " on this host";
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    write_suggestions("./tovask", "frame limit", path, "", call_header, out, err);
+    EXPECT_EQ(read_all(out), "");
+    EXPECT_EQ(read_all(err), "cannot write " + path + "\n");
 }
 
 // A guest that calls a routine the translator never reached and copies another routine to
