@@ -176,6 +176,12 @@ bool png_write_rgba(const std::filesystem::path& path, const uint32_t* rgba, uin
     // The file is written beside its final name and moved into place only when complete, so a
     // failed write never leaves a truncated image under that name.
     const std::filesystem::path tmp = temporary_name(path);
+    std::error_code exists_error;
+    if (std::filesystem::exists(path, exists_error)) {
+        // A file that could not be opened for writing in place is not replaced by the move either.
+        std::ofstream probe(path, std::ios::binary | std::ios::app);
+        if (!probe) return false;
+    }
     {
         std::ofstream file(tmp, std::ios::binary | std::ios::trunc);
         if (!file) return false;

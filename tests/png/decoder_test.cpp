@@ -230,7 +230,8 @@ TEST(PngDecode, UnfilterRowRefusesUnknownTypes) {
 }
 
 TEST(PngRead, FilesOnDisk) {
-    const auto dir = std::filesystem::temp_directory_path() / "korvid-png-read";
+    // Inside the build tree, so release and sanitizer runs at the same time never share a folder.
+    const auto dir = std::filesystem::path(KORVID_BINARY_DIR) / "png-scratch" / "korvid-png-read";
     std::filesystem::create_directories(dir);
     PngImage image;
     image.width = 5;

@@ -35,8 +35,9 @@ std::vector<uint8_t> filter_types(const std::vector<uint8_t>& png, uint32_t w, u
     return types;
 }
 
+// Inside the build tree, so release and sanitizer runs at the same time never share a folder.
 std::filesystem::path scratch_dir(const char* name) {
-    auto dir = std::filesystem::temp_directory_path() / name;
+    auto dir = std::filesystem::path(KORVID_BINARY_DIR) / "png-scratch" / name;
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir;
@@ -122,6 +123,18 @@ TEST(PngWrite, WritesReplacesAndFailsCleanly) {
     EXPECT_FALSE(png_write_rgba(dir / "taken.png", px.data(), 33, 21));
     EXPECT_TRUE(std::filesystem::is_directory(dir / "taken.png" / "inside"));
     EXPECT_FALSE(std::filesystem::exists(dir / "taken.png.tmp"));
+
+    // A file the user may not write stays as it is (an administrator may write anything).
+    const auto locked = dir / "locked.png";
+    std::ofstream(locked) << "kept";
+    std::filesystem::permissions(locked, std::filesystem::perms::owner_read);
+    if (!std::ofstream(locked, std::ios::app)) {
+        EXPECT_FALSE(png_write_rgba(locked, px.data(), 33, 21));
+        const auto kept = read_file(locked);
+        EXPECT_EQ(std::string(kept.begin(), kept.end()), "kept");
+        EXPECT_FALSE(std::filesystem::exists(dir / "locked.png.tmp"));
+    }
+    std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
     std::filesystem::remove_all(dir);
 }
 

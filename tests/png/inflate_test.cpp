@@ -288,6 +288,23 @@ TEST(PngInflate, OutputCapCountsEveryByte) {
             EXPECT_EQ(out, nine);
         }
     }
+    // A stored block is measured once, after all of it is copied, and truncation is told first.
+    const std::vector<uint8_t> stored_eleven = {1,   11,  0,   0xF4, 0xFF, 'a', 'b', 'c',
+                                                'd', 'e', 'f', 'g',  'h',  'i', 'j', 'k'};
+    const std::vector<uint8_t> stored_cut(stored_eleven.begin(), stored_eleven.end() - 6);
+    struct Case {
+        const std::vector<uint8_t>* raw;
+        size_t expected;
+        const char* message;
+    };
+    const Case cases[] = {
+        {&stored_eleven, 11, "ok"},
+        {&stored_eleven, 10, "inflate: more data than the image needs"},
+        {&stored_cut, 10, "inflate: truncated stored block"},
+        {&stored_cut, 0, "inflate: truncated stored block"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(inflate_error(*c.raw, c.expected), c.message) << "expected " << c.expected;
 }
 
 TEST(PngInflate, DynamicBlockCornerCodes) {
