@@ -107,8 +107,9 @@ uint32_t present_path_from(const char* text) {
     return 0;
 }
 
+// Read as decimal like atoi, but saturating, so a huge value clamps to 100 instead of wrapping.
 int clamp_percent(const char* text) {
-    return std::clamp(std::atoi(text), 0, 100);
+    return static_cast<int>(std::clamp(std::strtoll(text, nullptr, 10), 0LL, 100LL));
 }
 
 // Reads "N[,N...]" and stops at the first character that neither continues a number nor is a

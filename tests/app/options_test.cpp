@@ -113,6 +113,13 @@ TEST_F(AppOptions, ValuesDefaultsAndCollections) {
     EXPECT_EQ(t.present_path, 0u);
     EXPECT_EQ(t.write_log_first, 7u);
     EXPECT_EQ(t.write_log_count, 20u);
+
+    // Percentages past the int range clamp instead of wrapping.
+    RunSettings u;
+    ASSERT_EQ(parse({"--config", "a", "--volume", "4294967296", "--rumble", "-99999999999"}, u),
+              -1);
+    EXPECT_EQ(u.volume, 100);
+    EXPECT_EQ(u.rumble, 0);
 }
 
 TEST_F(AppOptions, PresentPathDefaultsFromTheEnvironment) {
