@@ -155,6 +155,19 @@ int assemble_console(const RunSettings& settings, BootStage& boot, Console& c) {
     memory.map(0x005F8000, 0x005FA000, c.pvr.get());
     memory.map(0x10000000, 0x12000000, c.pvr.get());
     if (settings.stop_on_ta) c.pvr->first_ta_hook = [&c] { stop_on_first_ta_write(c.ta_seen); };
+    if (!settings.dump_ta.empty() || settings.dump_ta_at_frame != 0) {
+        TaCapture& t = c.ta_capture;
+        t.frame = settings.dump_ta_frame;
+        t.at_frame = settings.dump_ta_at_frame;
+        t.count = settings.dump_ta_count;
+        t.path = settings.dump_ta;
+        t.vram_path = settings.dump_vram;
+        t.system = &system;
+        t.pvr = c.pvr.get();
+        c.pvr->render_hook = [&t](const std::vector<uint32_t>& words) {
+            capture_ta_list(t, words);
+        };
+    }
 
     c.dmac = std::make_unique<korvid::sh4::Dmac>(memory);
     memory.map_p4(0xFFA00000, 0xFFA00044, c.dmac.get());
@@ -201,6 +214,9 @@ int assemble_console(const RunSettings& settings, BootStage& boot, Console& c) {
 
     c.soft_clip = settings.soft_clip;
     c.volume = settings.volume;
+    // The sound processor, its clock and the audio output are mapped and opened here once the
+    // console has them; audio_sample_sink then becomes the processor's sample sink.
+    prepare_sound_capture(c.sound, !settings.wav.empty(), &c.volume);
 
     const uint64_t seed =
         settings.rtc_seed != 0 ? settings.rtc_seed : static_cast<uint64_t>(std::time(nullptr));
@@ -239,6 +255,11 @@ int assemble_console(const RunSettings& settings, BootStage& boot, Console& c) {
         const uint64_t count = settings.write_log_count ? settings.write_log_count : 1000000;
         memory.log_first = settings.write_log_first;
         memory.log_end = settings.write_log_first + count;
+        FILE* log = c.write_log;
+        memory.write_log_hook = [log, &system](uint64_t index, uint32_t address, uint64_t value,
+                                               uint32_t size) {
+            log_write(log, system, index, address, value, size);
+        };
     }
 
     c.watchdog.hash_file = c.write_hash;
@@ -251,6 +272,15 @@ int assemble_console(const RunSettings& settings, BootStage& boot, Console& c) {
         watchdog_tick(c.watchdog, system, now);
     });
     system.scheduler.schedule(c.watchdog.event, period);
+
+    if (settings.sample != 0) {
+        c.sampler.samples = &c.samples;
+        c.sampler.period = settings.sample;
+        c.sampler.event = system.scheduler.add("sampler", [&c, &system](uint64_t now, uint64_t) {
+            sample_cpu(c.sampler, system, now);
+        });
+        system.scheduler.schedule(c.sampler.event, settings.sample);
+    }
 
     if (const char* range = korvid::env_text("KORVID_INTERP_RANGE")) {
         if (const char* colon = std::strchr(range, ':')) {
@@ -268,13 +298,10 @@ int assemble_console(const RunSettings& settings, BootStage& boot, Console& c) {
         }
     }
     if (const char* watch = korvid::env_text("KORVID_WATCH_WRITE")) {
-        const char* end = nullptr;
-        const uint32_t address =
-            static_cast<uint32_t>(korvid::parse_number(watch, &end)) & 0x1FFFFFFF;
-        const uint32_t length =
-            *end == ':' ? static_cast<uint32_t>(korvid::parse_number(end + 1)) : 4;
-        memory.watch_lo = address;
-        memory.watch_hi = address + length;
+        parse_watch_range(watch, memory.watch_lo, memory.watch_hi);
+        memory.watch_hook = [&system](uint32_t address, uint32_t value, uint32_t size) {
+            report_watched_write(system, address, value, size);
+        };
     }
 
     c.replay = std::make_unique<korvid::sh4::ReplayHarness>(system.ctx, memory);

@@ -9,6 +9,9 @@
 #include "app/boot.h"
 #include "app/options.h"
 #include "app/run_hooks.h"
+#include "app/sound_capture.h"
+#include "app/ta_capture.h"
+#include "app/trace_hooks.h"
 #include "console/bios/bios.h"
 #include "console/core/dmac.h"
 #include "console/core/register_stubs.h"
@@ -57,6 +60,10 @@ struct Console {
     FILE* write_hash = nullptr;
     FILE* write_log = nullptr;
     WatchdogState watchdog;
+    TaCapture ta_capture;
+    SoundCapture sound;
+    std::vector<CpuSample> samples;
+    CpuSampler sampler;
     std::unique_ptr<korvid::sh4::ReplayHarness> replay;
     bool replay_installed = false;
     korvid::sh4::EntryFn entry = nullptr;

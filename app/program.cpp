@@ -7,12 +7,14 @@
 #include "app/after_run.h"
 #include "app/assembly.h"
 #include "app/boot.h"
+#include "app/diag/crash_filter.h"
 #include "app/options.h"
 #include "app/run.h"
 #include "console/host/extension.h"
 
 int tovask_main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
+    install_crash_filter();
     prepare_arguments(argc, argv);
 
     RunSettings settings;
@@ -39,13 +41,14 @@ int tovask_main(int argc, char** argv) {
     // Without a window the guest always runs on the main thread.
     const auto start = std::chrono::steady_clock::now();
     run_game(run);
+    detach_run_hooks(console);
     for (korvid::host::Extension* e : korvid::host::extensions()) {
         e->on_stop(system, console.stop_reason);
     }
     const auto end = std::chrono::steady_clock::now();
     const double wall_seconds = std::chrono::duration<double>(end - start).count();
 
-    write_after_run_output(settings, boot, console, wall_seconds);
+    write_after_run_output(settings, argv[0], boot, console, wall_seconds);
 
     if (console.exit_code == 0 && settings.stop_on_ta && !console.ta_seen) console.exit_code = 1;
     return console.exit_code;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "app/diag/host_profiler.h"
 #include "app/stop_run.h"
 #include "app/thread_time.h"
 #include "guest/runtime/host_fpu.h"
@@ -48,8 +49,7 @@ struct FinishGuard {
 
 void finish_game_thread(bool profiling) {
     g_guest_thread_cycles = current_thread_cycles();
-    // The host profiler (--profile) is stopped and its file written here.
-    (void)profiling;
+    if (profiling) stop_host_profiler();
 }
 
 uint64_t guest_thread_cycles() {
@@ -58,6 +58,7 @@ uint64_t guest_thread_cycles() {
 
 void run_game(RunContext& run) {
     const bool profiling = run.profile_path && !run.profile_path->empty();
+    if (profiling) start_host_profiler(*run.profile_path, run.profile_interval);
     FinishGuard finish{profiling};
     try {
         if (run.interpret) {

@@ -20,8 +20,18 @@ void fn_entry(GuestContext& ctx, Memory& mem) {
     fn_resume(ctx, mem, 0);
 }
 
+// The boot file of the call test holds "JMP @R8" here: a tail call through the runtime, the way
+// translated code reaches a target it has no translation for.
+constexpr uint32_t kJumpR8 = KORVID_TEST_ENTRY + 0x200;
+
+void fn_jump_r8(GuestContext& ctx, Memory& mem) {
+    ctx.pc = kJumpR8;
+    korvid::sh4::call_guest(ctx, mem, ctx.r[8]);
+}
+
 const korvid::sh4::TranslatedFunction kTable[] = {
     {kStart, fn_entry, nullptr, 0, kStart + 2, fn_resume},
+    {kJumpR8 & 0x1FFFFFFF, fn_jump_r8, nullptr, 0, (kJumpR8 & 0x1FFFFFFF) + 4, nullptr},
 };
 
 const bool kRegistered = [] {
