@@ -11,7 +11,8 @@ namespace {
 using korvid::Memory;
 using korvid::sh4::GuestContext;
 
-constexpr uint32_t kEntry = 0x0C010000;
+// The configured entry in the mirror the program is linked for, so the interpreter runs it there.
+constexpr uint32_t kEntry = 0x8C010000;
 
 void entry(GuestContext& ctx, Memory& mem) {
     korvid::sh4::Hooks* hooks = korvid::sh4::get_hooks();
