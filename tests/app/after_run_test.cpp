@@ -191,21 +191,21 @@ TEST_F(AppAfterRun, MemoryDumpsHoldTheWholeMemory) {
 TEST_F(AppAfterRun, DumpRowsFollowTheLength) {
     const std::vector<uint8_t> image = read_file(guest("app_boot_loop.bin"));
     struct Case {
-        const char* spec;
+        const char* request;
         size_t rows;
         size_t words;
     };
     const Case cases[] = {{"0x8C010000:32", 2, 8}, {"0x8C010000:6", 1, 2}, {"0x8C010000:0", 0, 0}};
     for (const Case& c : cases) {
-        const ProgramResult r = run("app_boot_loop.bin", {"--max-frames", "1", "--dump", c.spec});
+        const ProgramResult r = run("app_boot_loop.bin", {"--max-frames", "1", "--dump", c.request});
         EXPECT_EQ(r.code, 0) << r.err;
         const std::vector<uint32_t> words = dumped_words(r.out);
-        ASSERT_EQ(words.size(), c.words) << c.spec;
+        ASSERT_EQ(words.size(), c.words) << c.request;
         for (size_t i = 0; i < words.size() && 4 * i + 4 <= image.size(); ++i) {
-            EXPECT_EQ(words[i], le32(image, 4 * i)) << c.spec;
+            EXPECT_EQ(words[i], le32(image, 4 * i)) << c.request;
         }
-        EXPECT_EQ(c.rows > 0, r.out.find("\n8c010000: ") != std::string::npos) << c.spec;
-        EXPECT_EQ(c.rows > 1, r.out.find("\n8c010010: ") != std::string::npos) << c.spec;
+        EXPECT_EQ(c.rows > 0, r.out.find("\n8c010000: ") != std::string::npos) << c.request;
+        EXPECT_EQ(c.rows > 1, r.out.find("\n8c010010: ") != std::string::npos) << c.request;
     }
 }
 

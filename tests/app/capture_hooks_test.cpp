@@ -238,11 +238,11 @@ TEST(AppSoundCapture, WavFileHeaderAndSamples) {
     fs::remove(p);
 }
 
-std::string dump_text(korvid::mem::DcMemory& memory, const std::string& spec,
+std::string dump_text(korvid::mem::DcMemory& memory, const std::string& request,
                       std::string* err = nullptr) {
     FILE* out = std::tmpfile();
     FILE* e = std::tmpfile();
-    print_memory_dump(spec, memory, out, e);
+    print_memory_dump(request, memory, out, e);
     auto text = [](FILE* f) {
         std::string s;
         std::rewind(f);
@@ -266,7 +266,7 @@ TEST(AppMemoryDump, RowsOfFourWords) {
     }
     memory.select_fast_paths();
     struct Case {
-        const char* spec;
+        const char* request;
         const char* text;
     };
     const Case cases[] = {
@@ -277,7 +277,7 @@ TEST(AppMemoryDump, RowsOfFourWords) {
         {"0x8C010000:0", ""},
         {"0xAC010020:0x10", "ac010020: 88888888 99999999 aaaaaaaa bbbbbbbb\n"},
     };
-    for (const Case& c : cases) EXPECT_EQ(dump_text(memory, c.spec), c.text) << c.spec;
+    for (const Case& c : cases) EXPECT_EQ(dump_text(memory, c.request), c.text) << c.request;
 
     // Without the direct path, RAM is read like any other address.
     memory.ram = nullptr;
