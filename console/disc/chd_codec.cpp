@@ -22,35 +22,21 @@ uint32_t flac_block_size(uint32_t bytes, uint32_t limit) {
     return size;
 }
 
-class ZlibCodec final : public Codec {
+// The generic codecs: a whole hunk through one decoder.
+template <class Decoder>
+class WholeHunkCodec final : public Codec {
 public:
     bool decompress(const uint8_t* src, size_t len, uint8_t* dest, size_t dest_len) override {
-        return inflater_.decode(src, len, dest, dest_len);
+        return decoder_.decode(src, len, dest, dest_len);
     }
 
 private:
-    Inflater inflater_;
+    Decoder decoder_;
 };
 
-class LzmaCodec final : public Codec {
-public:
-    bool decompress(const uint8_t* src, size_t len, uint8_t* dest, size_t dest_len) override {
-        return lzma_.decode(src, len, dest, dest_len);
-    }
-
-private:
-    LzmaDecoder lzma_;
-};
-
-class ZstdCodec final : public Codec {
-public:
-    bool decompress(const uint8_t* src, size_t len, uint8_t* dest, size_t dest_len) override {
-        return zstd_.decode(src, len, dest, dest_len);
-    }
-
-private:
-    ZstdDecoder zstd_;
-};
+using ZlibCodec = WholeHunkCodec<Inflater>;
+using LzmaCodec = WholeHunkCodec<LzmaDecoder>;
+using ZstdCodec = WholeHunkCodec<ZstdDecoder>;
 
 // Generic FLAC: a byte-order mark ('L' or 'B'), then 16-bit stereo frames.
 class FlacCodec final : public Codec {
