@@ -140,7 +140,8 @@ bool decode_texture(const TextureInfo& info, const std::uint8_t* vram, std::uint
     if (info.twiddled) {
         build_twiddle_tables(width, height, s.tx, s.ty);
     } else {
-        // Linear rows: the same gather loops with tables of plain row-major offsets.
+        // Linear rows: the same gather loops with tables of plain row-major offsets (the
+        // loops add the two tables, which for twiddled ones is the same as an OR).
         s.tx.resize(width);
         s.ty.resize(height);
         for (std::uint32_t x = 0; x < width; ++x) s.tx[x] = x;
@@ -166,7 +167,7 @@ bool decode_texture(const TextureInfo& info, const std::uint8_t* vram, std::uint
             const bool pal4 = info.format == texture_pal4;
             for (std::uint32_t y = 0; y < height; ++y) {
                 for (std::uint32_t x = 0; x < width; ++x) {
-                    const std::uint32_t m = tx[x] | ty[y];
+                    const std::uint32_t m = tx[x] + ty[y];
                     const std::uint8_t* entry = book + index[m >> shift] * 8u;
                     std::uint32_t value;
                     if (pal4) {
@@ -184,7 +185,7 @@ bool decode_texture(const TextureInfo& info, const std::uint8_t* vram, std::uint
         std::uint16_t* texel = s.texels.data();
         for (std::uint32_t y = 0; y < height; ++y) {
             for (std::uint32_t x = 0; x < width; ++x) {
-                const std::uint32_t m = tx[x] | ty[y];
+                const std::uint32_t m = tx[x] + ty[y];
                 *texel++ = load16(book + index[m >> shift] * 8u + (m & 3) * 2);
             }
         }
@@ -201,7 +202,7 @@ bool decode_texture(const TextureInfo& info, const std::uint8_t* vram, std::uint
         for (std::uint32_t y = 0; y < height; ++y) {
             const std::uint32_t row = ty[y];
             for (std::uint32_t x = 0; x < width; ++x) {
-                const std::uint32_t value = data[tx[x] | row];
+                const std::uint32_t value = data[tx[x] + row];
                 *out++ = in_range ? pal[value] : palette_entry(palette, info.palette_base + value);
             }
         }
@@ -213,7 +214,7 @@ bool decode_texture(const TextureInfo& info, const std::uint8_t* vram, std::uint
         for (std::uint32_t y = 0; y < height; ++y) {
             const std::uint32_t row = ty[y];
             for (std::uint32_t x = 0; x < width; ++x) {
-                const std::uint32_t m = tx[x] | row;
+                const std::uint32_t m = tx[x] + row;
                 const std::uint8_t byte = data[m >> 1];
                 const std::uint32_t value = (m & 1) ? byte >> 4 : byte & 15;
                 *out++ = palette_entry(palette, info.palette_base + value);
@@ -228,7 +229,7 @@ bool decode_texture(const TextureInfo& info, const std::uint8_t* vram, std::uint
     std::uint16_t* texel = s.texels.data();
     for (std::uint32_t y = 0; y < height; ++y) {
         const std::uint32_t row = ty[y];
-        for (std::uint32_t x = 0; x < width; ++x) *texel++ = load16(data + (tx[x] | row) * 2u);
+        for (std::uint32_t x = 0; x < width; ++x) *texel++ = load16(data + (tx[x] + row) * 2u);
     }
     convert_texels(info.format, s.texels.data(), width, height, pixels.data());
     return true;
