@@ -1,8 +1,8 @@
 #include "app/report/report.h"
 
 #include <algorithm>
-#include <cfenv>
 
+#include "app/nearest_rounding.h"
 #include "app/report/aica_counters.h"
 #include "app/report/image_compare.h"
 #include "app/report/report_text.h"
@@ -25,19 +25,6 @@ constexpr ListName list_names[] = {
     {korvid::pvr::list_translucent, "translucent"},
     {korvid::pvr::list_translucent_mod, "translucent-mod"},
     {korvid::pvr::list_punch_through, "punch-through"},
-};
-
-// Guest code leaves its own rounding mode on the thread that ran it; the report's decimals
-// round to nearest whichever thread builds it.
-class NearestRounding {
-public:
-    NearestRounding() : saved_(std::fegetround()) { std::fesetround(FE_TONEAREST); }
-    ~NearestRounding() { std::fesetround(saved_); }
-    NearestRounding(const NearestRounding&) = delete;
-    NearestRounding& operator=(const NearestRounding&) = delete;
-
-private:
-    int saved_;
 };
 
 void append_timing(std::string& out, const korvid::System& system, const char* stop_reason,
