@@ -14,9 +14,9 @@ ReportFixture::ReportFixture(std::uint32_t link, std::size_t image_size)
 }
 
 std::string ReportFixture::report(const char* stop, double host_seconds,
-                                  std::uint64_t game_thread_cycles) const {
+                                  ThreadCpuTime game_thread) const {
     return build_report(system, bios, pvr, stop, host_seconds, image, link_address, bus, pad,
-                        card.get(), nullptr, g2_dma, sys_block, dmac, game_thread_cycles);
+                        card.get(), nullptr, g2_dma, sys_block, dmac, game_thread);
 }
 
 std::uint8_t* ReportFixture::ram(std::uint32_t address) const {

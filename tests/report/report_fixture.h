@@ -14,7 +14,7 @@ struct ReportFixture {
 
     // The report with the given stop reason and host time.
     std::string report(const char* stop = "frame limit", double host_seconds = 4.0,
-                       std::uint64_t game_thread_cycles = 0) const;
+                       ThreadCpuTime game_thread = {}) const;
 
     // RAM at a guest address of main RAM, any alias.
     std::uint8_t* ram(std::uint32_t address) const;
