@@ -75,12 +75,13 @@ protected:
         EXPECT_EQ(std::system(cmd.c_str()), 0);
     }
 
-    // Runs the probe with HOME and XDG_DATA_HOME in the test's folder, or without either.
-    ProbeRun run(const std::string& what, bool with_home = true) {
-        return finish(start(what, with_home));
+    // Runs the probe with HOME and XDG_DATA_HOME in the test's folder, or without either;
+    // data_home, when given, is XDG_DATA_HOME's value instead.
+    ProbeRun run(const std::string& what, bool with_home = true, const char* data_home = nullptr) {
+        return finish(start(what, with_home, data_home));
     }
 
-    pid_t start(const std::string& what, bool with_home = true) {
+    pid_t start(const std::string& what, bool with_home = true, const char* data_home = nullptr) {
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) {
             const std::string v = *e;
@@ -89,7 +90,7 @@ protected:
         }
         if (with_home) {
             env.push_back("HOME=" + home_);
-            env.push_back("XDG_DATA_HOME=" + home_ + "/data");
+            env.push_back("XDG_DATA_HOME=" + (data_home ? data_home : home_ + "/data"));
         }
         std::vector<char*> envp;
         for (auto& v : env) envp.push_back(v.data());
@@ -329,6 +330,15 @@ TEST_F(DiagCrashFilter, NoPreferenceFolderDumpsInCurrentFolder) {
     EXPECT_NE(r.err.find("crash: minidump written to " + dump.substr(home_.size() + 1) + "\n"),
               std::string::npos)
         << r.err;
+}
+
+// An empty XDG_DATA_HOME counts as unset: the dump goes below the home folder, not to a folder
+// at the file-system root.
+TEST_F(DiagCrashFilter, EmptyDataHomeDumpsBelowTheHomeFolder) {
+    const ProbeRun r = run("read", true, "");
+    EXPECT_EQ(r.signal, SIGSEGV);
+    const std::string dump = only_dump(home_ + "/.local/share/korvid-recomp/korvid-recomp/");
+    EXPECT_NE(r.err.find("crash: minidump written to " + dump + "\n"), std::string::npos) << r.err;
 }
 
 TEST_F(DiagCrashFilter, StackOverflowOnAnotherThreadIsReported) {
