@@ -24,21 +24,24 @@ void OutputFile::write(const void* data, std::size_t size) {
 
 void OutputFile::print(const char* format, ...) {
     if (!file_.is_open()) return;
-    char small[256];
+    // Formatted straight into the buffer; a piece longer than the room guessed for it is
+    // formatted again into the room it needs.
+    constexpr std::size_t kGuess = 256;
+    const std::size_t at = buffer_.size();
     va_list args;
     va_start(args, format);
     va_list again;
     va_copy(again, args);
-    const int n = std::vsnprintf(small, sizeof small, format, args);
-    va_end(args);
-    if (n >= 0 && static_cast<std::size_t>(n) < sizeof small) {
-        write(small, static_cast<std::size_t>(n));
-    } else if (n >= 0) {
-        std::string big(static_cast<std::size_t>(n) + 1, '\0');
-        std::vsnprintf(big.data(), big.size(), format, again);
-        write(big.data(), static_cast<std::size_t>(n));
+    buffer_.resize(at + kGuess);
+    const int n = std::vsnprintf(buffer_.data() + at, kGuess, format, args);
+    if (n >= 0 && static_cast<std::size_t>(n) >= kGuess) {
+        buffer_.resize(at + static_cast<std::size_t>(n) + 1);
+        std::vsnprintf(buffer_.data() + at, static_cast<std::size_t>(n) + 1, format, again);
     }
+    buffer_.resize(n >= 0 ? at + static_cast<std::size_t>(n) : at);
     va_end(again);
+    va_end(args);
+    if (buffer_.size() >= kFlushBytes) flush();
 }
 
 void OutputFile::flush() {

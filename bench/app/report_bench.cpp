@@ -7,55 +7,35 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
-#include <vector>
+#include <memory>
 
-#include "app/report/report.h"
+#include "tests/report/report_fixture.h"
 
 namespace {
 
 constexpr std::uint32_t kLinkAddress = 0x8C010000;
 constexpr std::size_t kImageBytes = 16 * 1024 * 1024;
 
-struct Console {
-    korvid::System system;
-    korvid::hle::Bios bios{system};
-    korvid::pvr::Core pvr{system.scheduler, system.holly_intc, system.spg, system.memory};
-    korvid::sh4::Dmac dmac{system.memory};
-    korvid::holly::SysBlock sys_block{dmac, system.holly_intc, system.memory, pvr};
-    korvid::holly::G2Dma g2_dma{system.scheduler, system.holly_intc, system.memory};
-    korvid::maple::Bus bus{system.scheduler, system.holly_intc, system.memory};
-    korvid::maple::Controller pad;
-};
-
-// zero_bytes of zero fill in the middle of code-like bytes (all of it zero when it is the whole
-// image), copied to RAM at the link address as far as RAM reaches; the target is zeroed RAM
-// below the image.
-std::vector<std::uint8_t> make_image(Console& c, std::size_t zero_bytes) {
-    std::vector<std::uint8_t> image(kImageBytes);
-    std::uint32_t x = 0x2468ACE1;
-    for (std::uint8_t& b : image) {
-        x = x * 1664525u + 1013904223u;
-        b = static_cast<std::uint8_t>(x >> 24);
-    }
+// zero_bytes of zero fill in the middle of the image's code-like bytes (all of it zero when it
+// is the whole image), in RAM as far as RAM reaches; the target is zeroed RAM below the image.
+std::unique_ptr<ReportFixture> make_console(std::size_t zero_bytes) {
+    auto f = std::make_unique<ReportFixture>(kLinkAddress, kImageBytes);
     const std::size_t zeros_at = (kImageBytes - zero_bytes) / 2;
-    std::memset(image.data() + zeros_at, 0, zero_bytes);
+    std::memset(f->image.data() + zeros_at, 0, zero_bytes);
     const std::size_t offset = kLinkAddress & 0xFFFFFF;
-    std::memcpy(c.system.memory.main_ram + offset, image.data(),
-                korvid::mem::main_ram_size - offset);
-    c.system.untranslated_targets.record(0x8C000100, 4, false);
-    return image;
+    std::memcpy(f->ram(kLinkAddress), f->image.data(), korvid::mem::main_ram_size - offset);
+    f->system.untranslated_targets.record(0x8C000100, 4, false);
+    return f;
 }
 
 void report_of_16mb_image(benchmark::State& state) {
-    auto console = std::make_unique<Console>();
-    Console& c = *console;
-    const std::vector<std::uint8_t> image = make_image(c, static_cast<std::size_t>(state.range(0)));
+    const std::unique_ptr<ReportFixture> f = make_console(static_cast<std::size_t>(state.range(0)));
 
     // The reference: one byte-by-byte compare of the whole image with RAM.
     const auto ref_start = std::chrono::steady_clock::now();
     std::size_t differing = 0;
-    const std::uint8_t* ram = c.system.memory.main_ram;
-    for (std::size_t i = 0; i < kImageBytes; ++i) differing += image[i] != ram[i];
+    const std::uint8_t* ram = f->system.memory.main_ram;
+    for (std::size_t i = 0; i < kImageBytes; ++i) differing += f->image[i] != ram[i];
     benchmark::DoNotOptimize(differing);
     const double pass_seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - ref_start).count();
@@ -63,9 +43,7 @@ void report_of_16mb_image(benchmark::State& state) {
     double report_seconds = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        std::string text =
-            build_report(c.system, c.bios, c.pvr, "fault", 1.0, image, kLinkAddress, c.bus, c.pad,
-                         nullptr, nullptr, c.g2_dma, c.sys_block, c.dmac, {});
+        std::string text = f->report("fault", 1.0);
         report_seconds +=
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         benchmark::DoNotOptimize(text);

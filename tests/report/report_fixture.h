@@ -8,7 +8,8 @@
 #include "app/report/report.h"
 
 // A console built from its parts as the run harness builds it, with every counter at zero,
-// and a boot image of `image_size` pattern bytes copied to RAM at the link address.
+// and a boot image of `image_size` pattern bytes copied to RAM at the link address (as far as
+// RAM reaches).
 struct ReportFixture {
     explicit ReportFixture(std::uint32_t link = 0x8C010000, std::size_t image_size = 0x1000);
 
