@@ -92,7 +92,7 @@ function(korvid_arm_program)
         COMMAND ${KORVID_ARM_CC} -march=armv4 -marm -mfloat-abi=soft -ffreestanding
                 -fno-builtin -nostdlib -static -Wall -I${KORVID_GUEST_IO_DIR} ${P_CFLAGS}
                 -Wl,-T,${KORVID_ARM_RUNTIME_DIR}/program.ld -Wl,--defsym=__link_address=${P_LINK_ADDRESS}
-                -Wl,--build-id=none -Wl,--no-warn-rwx-segments
+                -Wl,--build-id=none -Wl,--no-warn-rwx-segments -Wl,--no-warn-execstack
                 -o ${elf} ${srcs}
         COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${KORVID_ARM_OBJDUMP} -DELF=${elf}
                 -P ${CMAKE_SOURCE_DIR}/cmake/KorvidArmGuard.cmake
