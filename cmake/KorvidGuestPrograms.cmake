@@ -56,18 +56,20 @@ endfunction()
 #                      [LINK_ADDRESS 0x10000] [CFLAGS -O2 ...] [NO_RUNTIME])
 #
 # Built for ARMv4 in ARM state, linked inside the 2 MB sound RAM, and produces
-# ${KORVID_GUEST_DIR}/name.elf and a target guest_name. Every build is checked
+# ${KORVID_GUEST_DIR}/name.elf and name.bin (the image from the link address)
+# and a target guest_name that builds both. Every build is checked
 # with objdump: a program holding LDRH, STRH, BX, BLX or CLZ, which the sound
 # CPU lacks, fails the build. Programs link with the runtime in
 # tests/support/arm and tests/support/guest_io unless NO_RUNTIME; there is no
 # libgcc (its routines return with BX), so programs do without division.
 find_program(KORVID_ARM_CC arm-none-eabi-gcc)
 find_program(KORVID_ARM_OBJDUMP arm-none-eabi-objdump)
+find_program(KORVID_ARM_OBJCOPY arm-none-eabi-objcopy)
 set(KORVID_ARM_RUNTIME_DIR ${CMAKE_SOURCE_DIR}/tests/support/arm)
 
 function(korvid_arm_program)
     cmake_parse_arguments(P "NO_RUNTIME" "NAME;LINK_ADDRESS" "SOURCES;CFLAGS" ${ARGN})
-    if(NOT KORVID_ARM_CC OR NOT KORVID_ARM_OBJDUMP)
+    if(NOT KORVID_ARM_CC OR NOT KORVID_ARM_OBJDUMP OR NOT KORVID_ARM_OBJCOPY)
         message(FATAL_ERROR "arm-none-eabi-gcc is needed for ARM guest programs (run tools/setup)")
     endif()
     if(NOT P_LINK_ADDRESS)
@@ -86,8 +88,9 @@ function(korvid_arm_program)
              ${KORVID_GUEST_IO_DIR}/guest_io.c)
     endif()
     set(elf ${KORVID_GUEST_DIR}/${P_NAME}.elf)
+    set(bin ${KORVID_GUEST_DIR}/${P_NAME}.bin)
     add_custom_command(
-        OUTPUT ${elf}
+        OUTPUT ${elf} ${bin}
         COMMAND ${CMAKE_COMMAND} -E make_directory ${KORVID_GUEST_DIR}
         COMMAND ${KORVID_ARM_CC} -march=armv4 -marm -mfloat-abi=soft -ffreestanding
                 -fno-builtin -nostdlib -static -Wall -I${KORVID_GUEST_IO_DIR} ${P_CFLAGS}
@@ -96,9 +99,10 @@ function(korvid_arm_program)
                 -o ${elf} ${srcs}
         COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${KORVID_ARM_OBJDUMP} -DELF=${elf}
                 -P ${CMAKE_SOURCE_DIR}/cmake/KorvidArmGuard.cmake
+        COMMAND ${KORVID_ARM_OBJCOPY} -O binary ${elf} ${bin}
         DEPENDS ${srcs} ${KORVID_GUEST_IO_DIR}/guest_io.h ${KORVID_ARM_RUNTIME_DIR}/program.ld
                 ${CMAKE_SOURCE_DIR}/cmake/KorvidArmGuard.cmake
         COMMENT "Building ARM guest program ${P_NAME}"
         VERBATIM)
-    add_custom_target(guest_${P_NAME} ALL DEPENDS ${elf})
+    add_custom_target(guest_${P_NAME} ALL DEPENDS ${elf} ${bin})
 endfunction()

@@ -20,25 +20,25 @@ constexpr bool is_logical(u32 alu) {
 constexpr bool is_test(u32 alu) { return alu >= op_tst && alu <= op_cmn; }
 
 // Rd = 15: a jump, with S also a return from an exception (the status word from the SPSR).
-inline void data_write_pc(Arm7& s, u32 result, bool set_flags) {
-    if (set_flags) {
-        s.cycles += 1;
-        restore_status(s);
-    }
+inline u32 data_write_pc(Arm7& s, u32 result, bool set_flags) {
     s.pc = result & ~3u;
+    if (!set_flags) return 0;
+    restore_status(s);
+    return 1;
 }
 
 // Rd = 15 with a test operation: flags from the result, then the SPSR, then on at the r15
 // value, skipping what follows.
-inline void data_test_pc(Arm7& s) {
-    s.cycles += 1;
+inline u32 data_test_pc(Arm7& s) {
     restore_status(s);
     s.pc = s.r[15] & ~3u;
+    return 1;
 }
 
 // AND EOR SUB RSB ADD ADC SBC RSC TST TEQ CMP CMN ORR MOV BIC MVN{S} Rd, Rn, <operand>
 template <u32 Op, bool S, Operand Kind, u32 ShiftType>
-void data_processing(Arm7& s, u32 op) {
+u32 data_processing(Arm7& s, u32 op) {
+    constexpr u32 extra = Kind == Operand::shift_register ? 1 : 0;
     constexpr bool shifter_carry = S && is_logical(Op);
     bool carry = s.c;
     u32 b;
@@ -53,7 +53,6 @@ void data_processing(Arm7& s, u32 op) {
         // The shift amount is read first; r15 reads 4 further on for Rn and Rm.
         const u32 amount = s.r[field(op, 8)] & 0xFF;
         s.r[15] += 4;
-        s.cycles += 1;
         b = shift_by_register<ShiftType>(s.r[op & 15], amount, carry);
     }
     const u32 a = s.r[field(op, 16)];
@@ -78,12 +77,9 @@ void data_processing(Arm7& s, u32 op) {
         set_nz(s, result);
         s.c = carry;
         if constexpr (!is_logical(Op)) s.v = overflow;
-        if (rd == 15) data_test_pc(s);
+        if (rd == 15) return extra + data_test_pc(s);
     } else {
-        if (rd == 15) {
-            data_write_pc(s, result, S);
-            return;
-        }
+        if (rd == 15) return extra + data_write_pc(s, result, S);
         s.r[rd] = result;
         if constexpr (S) {
             set_nz(s, result);
@@ -91,6 +87,7 @@ void data_processing(Arm7& s, u32 op) {
             if constexpr (!is_logical(Op)) s.v = overflow;
         }
     }
+    return extra;
 }
 
 }  // namespace korvid::aica::arm_ops
