@@ -364,5 +364,26 @@ TEST(Arm7Bus, RoutesEachAccessByAddressBit23) {
     EXPECT_EQ(bus.accesses, expected);
 }
 
+TEST(Arm7Bus, LoadsFromTheRegistersTakeTheLowBitsOfTheBusValue) {
+    CoreOnTestBus f;
+    Arm7& core = f.core;
+    f.bus.read_value = 0x123487F5;
+    f.bus.load(0x1000, {
+                           0xE1D100F2,  // ldrsh r0, [r1, #2]
+                           0xE1D120D0,  // ldrsb r2, [r1]
+                           0xE5913001,  // ldr r3, [r1, #1]
+                           0xE5D14000,  // ldrb r4, [r1]
+                       });
+    core.r[1] = 0x00802D00;
+    for (std::uint32_t at = 0x1000; at < 0x1010; at += 4) f.step_at(at);
+    EXPECT_EQ(core.r[0], 0xFFFF87F5u);
+    EXPECT_EQ(core.r[2], 0xFFFFFFF5u);
+    EXPECT_EQ(core.r[3], 0x123487F5u);  // not rotated
+    EXPECT_EQ(core.r[4], 0xF5u);
+    const std::vector<BusAccess> expected = {
+        {false, 0x2D02, 0, 2}, {false, 0x2D00, 0, 1}, {false, 0x2D01, 0, 4}, {false, 0x2D00, 0, 1}};
+    EXPECT_EQ(f.bus.accesses, expected);
+}
+
 }  // namespace
 }  // namespace korvid::aica
