@@ -7,11 +7,12 @@
 
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "tests/support/programs/command.h"
 
 extern char** environ;
 
@@ -172,13 +173,6 @@ bool is_pointer(const std::string& s) {
     return s == "(nil)" || (s.rfind("0x", 0) == 0 && is_number(s.substr(2), 16));
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) lines.push_back(line);
-    return lines;
-}
 
 // Faults inside the probe name the probe with the faulting function's offset.
 TEST_F(DiagCrashFilter, CrashLineNamesExceptionModuleAndAccess) {
@@ -233,7 +227,7 @@ TEST_F(DiagCrashFilter, AddressInNoModuleIsUnknown) {
 TEST_F(DiagCrashFilter, DumpHoldsRegistersFramesStackAndModules) {
     const ProbeRun r = run("write");
     ASSERT_EQ(r.signal, SIGSEGV);
-    const std::vector<std::string> dump = lines_of(read_file(only_dump(prefs_)));
+    const std::vector<std::string> dump = korvid::test::split_lines(read_file(only_dump(prefs_)));
     ASSERT_GT(dump.size(), 30u);
     EXPECT_EQ(dump[0], "korvid crash dump 1");
     EXPECT_EQ(dump[1], "signal 11 code 1");

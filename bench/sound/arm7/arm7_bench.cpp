@@ -2,11 +2,10 @@
 // processor runs it (512 cycles a call) and in long slices.
 #include <benchmark/benchmark.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "bench/support/guest_image.h"
 #include "sound/arm7/arm7.h"
 
 namespace {
@@ -27,14 +26,8 @@ public:
 };
 
 void BM_Arm7Mixed(benchmark::State& state) {
-    const std::string path = std::string(KORVID_GUEST_DIR) + "/arm7_bench_mixed.bin";
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        state.SkipWithError(("cannot open " + path).c_str());
-        return;
-    }
-    const std::vector<char> image((std::istreambuf_iterator<char>(in)),
-                                  std::istreambuf_iterator<char>());
+    const std::vector<char> image = korvid::bench::read_guest_image(state, "arm7_bench_mixed");
+    if (image.empty()) return;
     BenchBus bus;
     std::copy(image.begin(), image.end(), bus.ram.begin() + link_address);
     Arm7 core(bus);

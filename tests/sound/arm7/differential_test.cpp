@@ -23,18 +23,10 @@ std::vector<std::string> programs() {
     return names;
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) lines.push_back(line);
-    return lines;
-}
-
 // Line-by-line comparison that names the first few lines that differ.
 ::testing::AssertionResult same_lines(const std::string& who, const std::string& expected,
                                       const std::string& actual) {
-    const auto want = lines_of(expected), got = lines_of(actual);
+    const auto want = test::split_lines(expected), got = test::split_lines(actual);
     std::ostringstream diff;
     int shown = 0;
     for (std::size_t i = 0; i < std::max(want.size(), got.size()) && shown < 20; ++i) {
@@ -64,7 +56,7 @@ TEST_P(Arm7Differential, CoreAgreesWithQemu) {
     const auto qemu = test::run_command("qemu-arm -cpu sa1100 '" + elf + "'");
     EXPECT_EQ(qemu.exit_code, 0);
     EXPECT_TRUE(same_lines("qemu-arm", qemu.output, ours.output));
-    std::printf("%s: %zu lines, %llu instructions\n", name.c_str(), lines_of(ours.output).size(),
+    std::printf("%s: %zu lines, %llu instructions\n", name.c_str(), test::split_lines(ours.output).size(),
                 static_cast<unsigned long long>(ours.instructions));
 }
 

@@ -1,10 +1,11 @@
 /* Ordinary compiled code: a table-driven CRC-32, a recursive quicksort, 64-bit products and
    shifts, a bytecode interpreter (switch jump tables), signed byte and halfword tables, calls
-   through pointers and structure copies (halfwords are only read: there is no STRH). Built for the sound CPU and for the host, whose run
-   is the second reference. Nothing here divides: the programs have no libgcc. */
+   through pointers and structure copies. Built for the sound CPU and for the host, whose run
+   is the second reference. Halfwords are only read (there is no STRH) and nothing divides
+   (the programs have no libgcc). */
+#include "crc32.h"
 #include "guest_io.h"
 
-static unsigned int crc_table[256];
 static unsigned char data[4096];
 static int numbers[200];
 
@@ -21,20 +22,6 @@ static void line(const char* name, unsigned int value) {
 static unsigned int next_random(unsigned int* state) {
     *state = *state * 1103515245u + 12345u;
     return *state;
-}
-
-static void make_crc_table(void) {
-    for (unsigned int i = 0; i < 256; ++i) {
-        unsigned int c = i;
-        for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        crc_table[i] = c;
-    }
-}
-
-static unsigned int crc32(const unsigned char* p, unsigned int n) {
-    unsigned int c = 0xFFFFFFFFu;
-    while (n--) c = crc_table[(c ^ *p++) & 0xFF] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFu;
 }
 
 static void quicksort(int* a, int lo, int hi) {
