@@ -75,8 +75,8 @@ constexpr std::array<std::uint16_t, 16> condition_table = [] {
     std::array<std::uint16_t, 16> table{};
     for (u32 f = 0; f < 16; ++f) {
         const bool n = f & 8, z = f & 4, c = f & 2, v = f & 1;
-        const bool holds[16] = {z,  !z, c,      !c,     n,       !n,      v,         !v,
-                                c && !z, !c || z, n == v, n != v, !z && n == v, z || n != v,
+        const bool holds[16] = {z,    !z,      c,       !c,     n,      !n,           v,
+                                !v,   c && !z, !c || z, n == v, n != v, !z && n == v, z || n != v,
                                 true, false};
         for (u32 cond = 0; cond < 16; ++cond)
             if (holds[cond]) table[cond] |= static_cast<std::uint16_t>(1u << f);

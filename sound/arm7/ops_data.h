@@ -7,8 +7,22 @@
 namespace korvid::aica::arm_ops {
 
 enum Alu : u32 {
-    op_and, op_eor, op_sub, op_rsb, op_add, op_adc, op_sbc, op_rsc,
-    op_tst, op_teq, op_cmp, op_cmn, op_orr, op_mov, op_bic, op_mvn,
+    op_and,
+    op_eor,
+    op_sub,
+    op_rsb,
+    op_add,
+    op_adc,
+    op_sbc,
+    op_rsc,
+    op_tst,
+    op_teq,
+    op_cmp,
+    op_cmn,
+    op_orr,
+    op_mov,
+    op_bic,
+    op_mvn,
 };
 
 enum class Operand { immediate, shift_immediate, shift_register };
@@ -17,7 +31,9 @@ constexpr bool is_logical(u32 alu) {
     return alu == op_and || alu == op_eor || alu == op_tst || alu == op_teq || alu == op_orr ||
            alu == op_mov || alu == op_bic || alu == op_mvn;
 }
-constexpr bool is_test(u32 alu) { return alu >= op_tst && alu <= op_cmn; }
+constexpr bool is_test(u32 alu) {
+    return alu >= op_tst && alu <= op_cmn;
+}
 
 // Rd = 15: a jump, with S also a return from an exception (the status word from the SPSR).
 inline u32 data_write_pc(Arm7& s, u32 result, bool set_flags) {
@@ -60,18 +76,30 @@ u32 data_processing(Arm7& s, u32 op) {
 
     u32 result;
     bool overflow = s.v;
-    if constexpr (Op == op_and || Op == op_tst) result = a & b;
-    else if constexpr (Op == op_eor || Op == op_teq) result = a ^ b;
-    else if constexpr (Op == op_orr) result = a | b;
-    else if constexpr (Op == op_mov) result = b;
-    else if constexpr (Op == op_bic) result = a & ~b;
-    else if constexpr (Op == op_mvn) result = ~b;
-    else if constexpr (Op == op_sub || Op == op_cmp) result = add_with_carry(a, ~b, 1, carry, overflow);
-    else if constexpr (Op == op_rsb) result = add_with_carry(b, ~a, 1, carry, overflow);
-    else if constexpr (Op == op_add || Op == op_cmn) result = add_with_carry(a, b, 0, carry, overflow);
-    else if constexpr (Op == op_adc) result = add_with_carry(a, b, s.c, carry, overflow);
-    else if constexpr (Op == op_sbc) result = add_with_carry(a, ~b, s.c, carry, overflow);
-    else result = add_with_carry(b, ~a, s.c, carry, overflow);  // RSC
+    if constexpr (Op == op_and || Op == op_tst)
+        result = a & b;
+    else if constexpr (Op == op_eor || Op == op_teq)
+        result = a ^ b;
+    else if constexpr (Op == op_orr)
+        result = a | b;
+    else if constexpr (Op == op_mov)
+        result = b;
+    else if constexpr (Op == op_bic)
+        result = a & ~b;
+    else if constexpr (Op == op_mvn)
+        result = ~b;
+    else if constexpr (Op == op_sub || Op == op_cmp)
+        result = add_with_carry(a, ~b, 1, carry, overflow);
+    else if constexpr (Op == op_rsb)
+        result = add_with_carry(b, ~a, 1, carry, overflow);
+    else if constexpr (Op == op_add || Op == op_cmn)
+        result = add_with_carry(a, b, 0, carry, overflow);
+    else if constexpr (Op == op_adc)
+        result = add_with_carry(a, b, s.c, carry, overflow);
+    else if constexpr (Op == op_sbc)
+        result = add_with_carry(a, ~b, s.c, carry, overflow);
+    else
+        result = add_with_carry(b, ~a, s.c, carry, overflow);  // RSC
 
     if constexpr (is_test(Op)) {
         set_nz(s, result);

@@ -42,8 +42,8 @@ void BM_Arm7Mixed(benchmark::State& state) {
         while (core.instructions < target) core.run(slice);
         if (!core.running || core.undefined_count) state.SkipWithError("the program stopped");
     }
-    state.counters["arm_ips"] = benchmark::Counter(static_cast<double>(core.instructions),
-                                                   benchmark::Counter::kIsRate);
+    state.counters["arm_ips"] =
+        benchmark::Counter(static_cast<double>(core.instructions), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Arm7Mixed)->Arg(512)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 

@@ -56,7 +56,8 @@ TEST_P(Arm7Differential, CoreAgreesWithQemu) {
     const auto qemu = test::run_command("qemu-arm -cpu sa1100 '" + elf + "'");
     EXPECT_EQ(qemu.exit_code, 0);
     EXPECT_TRUE(same_lines("qemu-arm", qemu.output, ours.output));
-    std::printf("%s: %zu lines, %llu instructions\n", name.c_str(), test::split_lines(ours.output).size(),
+    std::printf("%s: %zu lines, %llu instructions\n", name.c_str(),
+                test::split_lines(ours.output).size(),
                 static_cast<unsigned long long>(ours.instructions));
 }
 
@@ -74,8 +75,8 @@ TEST(Arm7Differential, CompiledCodeAgreesWithTheHostBuild) {
 
 // The tool runs a program the same way and passes on its output and exit code.
 TEST(Arm7Differential, RunElfToolPrintsTheProgramsOutput) {
-    const auto tool = test::run_command("'" KORVID_BINARY_DIR "/bin/arm7_run_elf' '" KORVID_GUEST_DIR
-                                        "/arm7_diff_conditions.elf'");
+    const auto tool = test::run_command(
+        "'" KORVID_BINARY_DIR "/bin/arm7_run_elf' '" KORVID_GUEST_DIR "/arm7_diff_conditions.elf'");
     EXPECT_EQ(tool.exit_code, 0);
     const auto ours =
         testing::run_program(std::string(KORVID_GUEST_DIR) + "/arm7_diff_conditions.elf");
