@@ -399,7 +399,7 @@ TEST_F(DiagCrashFilter, SentSignalNamesItsSender) {
         EXPECT_EQ(r.err.find("crash: exception"), std::string::npos) << r.err;
 
         const std::string dump = only_dump(prefs_);
-        const std::vector<std::string> lines = lines_of(read_file(dump));
+        const std::vector<std::string> lines = korvid::test::split_lines(read_file(dump));
         ASSERT_GT(lines.size(), 4u);
         EXPECT_EQ(lines[1], "signal " + std::to_string(c.signal) + " code " +
                                 std::to_string(how == "kill"       ? SI_USER
@@ -421,7 +421,7 @@ TEST_F(DiagCrashFilter, DumpFramesFollowTheCallChain) {
     const ProbeRun r = run("deep");
     ASSERT_EQ(r.signal, SIGSEGV);
     std::vector<std::pair<std::string, unsigned long long>> chain;
-    for (const std::string& l : lines_of(r.out)) {
+    for (const std::string& l : korvid::test::split_lines(r.out)) {
         const std::vector<std::string> f = [&] {
             std::vector<std::string> words;
             std::istringstream in(l);
@@ -433,7 +433,7 @@ TEST_F(DiagCrashFilter, DumpFramesFollowTheCallChain) {
     }
     ASSERT_EQ(chain.size(), 4u) << r.out;
 
-    const std::vector<std::string> dump = lines_of(read_file(only_dump(prefs_)));
+    const std::vector<std::string> dump = korvid::test::split_lines(read_file(only_dump(prefs_)));
     const auto frames = std::find(dump.begin(), dump.end(), "frames");
     ASSERT_NE(frames, dump.end());
     const std::string in_probe = " " + probe_path() + " + 0x";
