@@ -212,28 +212,48 @@ void DcMemory::stored(const ResolvedAccess& r, std::uint32_t bytes) {
     }
 }
 
-std::uint32_t DcMemory::read8(std::uint32_t address) {
-    if (in_ram_whole<std::uint8_t>(address)) return main_ram[address & 0xFFFFFF];
-    std::uint32_t key = 0;
-    if (const RegionTable* list = region_list(address, key)) {
-        MmioHandler* handler = device(*list, key, address, 1, false);
-        return handler ? handler->read(key, 1) : 0;
-    }
-    return *memory_at(address).host;
-}
-
-std::uint32_t DcMemory::read16(std::uint32_t address) {
-    if (in_ram_whole<std::uint16_t>(address)) {
-        std::uint16_t v;
-        std::memcpy(&v, main_ram + (address & 0xFFFFFF), 2);
+// One access of sizeof(T) bytes: main RAM first, then the register regions, then the memories.
+template <typename T>
+KORVID_ALWAYS_INLINE std::uint32_t DcMemory::read_sized(std::uint32_t address) {
+    if (in_ram_whole<T>(address)) {
+        T v;
+        std::memcpy(&v, main_ram + (address & 0xFFFFFF), sizeof(T));
         return v;
     }
     std::uint32_t key = 0;
     if (const RegionTable* list = region_list(address, key)) {
-        MmioHandler* handler = device(*list, key, address, 2, false);
-        return handler ? handler->read(key, 2) : 0;
+        MmioHandler* handler = device(*list, key, address, sizeof(T), false);
+        return handler ? handler->read(key, sizeof(T)) : 0;
     }
-    return load<std::uint16_t>(memory_at(address));
+    return load<T>(memory_at(address));
+}
+
+template <typename T>
+KORVID_ALWAYS_INLINE void DcMemory::write_sized(std::uint32_t address, T value) {
+    if (in_ram_whole<T>(address)) {
+        std::memcpy(main_ram + (address & 0xFFFFFF), &value, sizeof(T));
+        note_write(address, value, sizeof(T));
+        return;
+    }
+    std::uint32_t key = 0;
+    if (const RegionTable* list = region_list(address, key)) {
+        if (MmioHandler* handler = device(*list, key, address, sizeof(T), true)) {
+            handler->write(key, value, sizeof(T));
+        }
+        return;
+    }
+    ResolvedAccess r = memory_at(address);
+    store(r, value);
+    stored(r, sizeof(T));
+    note_write(address, value, sizeof(T));
+}
+
+std::uint32_t DcMemory::read8(std::uint32_t address) {
+    return read_sized<std::uint8_t>(address);
+}
+
+std::uint32_t DcMemory::read16(std::uint32_t address) {
+    return read_sized<std::uint16_t>(address);
 }
 
 // The CCN registers, answered here without the sync hook.
@@ -254,25 +274,10 @@ std::uint32_t DcMemory::read_ccn(std::uint32_t address) const {
     }
 }
 
-std::uint32_t DcMemory::read32_memory(std::uint32_t address) {
-    return load<std::uint32_t>(memory_at(address));
-}
-
-// RAM words and device registers, the accesses that matter, stay free of the other paths.
 std::uint32_t DcMemory::read32(std::uint32_t address) {
-    if (in_ram_whole<std::uint32_t>(address)) {
-        std::uint32_t v;
-        std::memcpy(&v, main_ram + (address & 0xFFFFFF), 4);
-        return v;
-    }
     if (is_ccn(address)) [[unlikely]]
         return read_ccn(address);
-    std::uint32_t key = 0;
-    if (const RegionTable* list = region_list(address, key)) {
-        MmioHandler* handler = device(*list, key, address, 4, false);
-        return handler ? handler->read(key, 4) : 0;
-    }
-    return read32_memory(address);
+    return read_sized<std::uint32_t>(address);
 }
 
 std::uint64_t DcMemory::read64(std::uint32_t address) {
@@ -297,50 +302,14 @@ std::uint64_t DcMemory::read64(std::uint32_t address) {
 }
 
 void DcMemory::write8(std::uint32_t address, std::uint32_t value) {
-    if (in_ram_whole<std::uint8_t>(address)) {
-        main_ram[address & 0xFFFFFF] = static_cast<std::uint8_t>(value);
-        note_write(address, value & 0xFF, 1);
-        return;
-    }
-    std::uint32_t key = 0;
-    if (const RegionTable* list = region_list(address, key)) {
-        if (MmioHandler* handler = device(*list, key, address, 1, true)) {
-            handler->write(key, value & 0xFF, 1);
-        }
-        return;
-    }
-    ResolvedAccess r = memory_at(address);
-    *r.host = static_cast<std::uint8_t>(value);
-    stored(r, 1);
-    note_write(address, value & 0xFF, 1);
+    write_sized(address, static_cast<std::uint8_t>(value));
 }
 
 void DcMemory::write16(std::uint32_t address, std::uint32_t value) {
-    if (in_ram_whole<std::uint16_t>(address)) {
-        const auto v = static_cast<std::uint16_t>(value);
-        std::memcpy(main_ram + (address & 0xFFFFFF), &v, 2);
-        note_write(address, v, 2);
-        return;
-    }
-    std::uint32_t key = 0;
-    if (const RegionTable* list = region_list(address, key)) {
-        if (MmioHandler* handler = device(*list, key, address, 2, true)) {
-            handler->write(key, value & 0xFFFF, 2);
-        }
-        return;
-    }
-    ResolvedAccess r = memory_at(address);
-    store(r, static_cast<std::uint16_t>(value));
-    stored(r, 2);
-    note_write(address, value & 0xFFFF, 2);
+    write_sized(address, static_cast<std::uint16_t>(value));
 }
 
 void DcMemory::write32(std::uint32_t address, std::uint32_t value) {
-    if (in_ram_whole<std::uint32_t>(address)) {
-        std::memcpy(main_ram + (address & 0xFFFFFF), &value, 4);
-        note_write(address, value, 4);
-        return;
-    }
     if (is_ccn(address)) {
         switch (address & 0x3C) {
             case ccn_tra:
@@ -364,17 +333,7 @@ void DcMemory::write32(std::uint32_t address, std::uint32_t value) {
         }
         return;
     }
-    std::uint32_t key = 0;
-    if (const RegionTable* list = region_list(address, key)) {
-        if (MmioHandler* handler = device(*list, key, address, 4, true)) {
-            handler->write(key, value, 4);
-        }
-        return;
-    }
-    ResolvedAccess r = memory_at(address);
-    store(r, value);
-    stored(r, 4);
-    note_write(address, value, 4);
+    write_sized(address, value);
 }
 
 void DcMemory::write64(std::uint32_t address, std::uint64_t value) {

@@ -129,7 +129,10 @@ private:
                         std::uint32_t size, bool write);
     ResolvedAccess memory_at(std::uint32_t address);
     [[gnu::noinline]] std::uint32_t read_ccn(std::uint32_t address) const;
-    [[gnu::noinline]] std::uint32_t read32_memory(std::uint32_t address);
+    template <typename T>
+    std::uint32_t read_sized(std::uint32_t address);
+    template <typename T>
+    void write_sized(std::uint32_t address, T value);
     void stored(const ResolvedAccess& r, std::uint32_t bytes);
 
     ZeroedMemory storage_;

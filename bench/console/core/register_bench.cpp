@@ -82,31 +82,21 @@ void report_per_access(benchmark::State& state) {
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// The guest polls the running timer 0 while its clock moves on.
-void BM_Tcnt0ReadClockAdvancing(benchmark::State& state) {
+// The guest polls a register while its clock moves on: the running timer 0, or SPG_STATUS while
+// it waits for vertical blank.
+void BM_RegisterReadClockAdvancing(benchmark::State& state, std::uint32_t address) {
     MappedConsole c;
     korvid::Memory& mem = c.system.memory;
     mem.write16(tcr0, 0);  // 16 cycles a count
     mem.write8(tstr, 1);
     for (auto _ : state) {
         c.system.ctx.cycles += cycles_per_access;
-        benchmark::DoNotOptimize(mem.read32(tcnt0));
+        benchmark::DoNotOptimize(mem.read32(address));
     }
     report_per_access(state);
 }
-BENCHMARK(BM_Tcnt0ReadClockAdvancing);
-
-// The guest waits for vertical blank on SPG_STATUS.
-void BM_SpgStatusRead(benchmark::State& state) {
-    MappedConsole c;
-    korvid::Memory& mem = c.system.memory;
-    for (auto _ : state) {
-        c.system.ctx.cycles += cycles_per_access;
-        benchmark::DoNotOptimize(mem.read32(spg_status));
-    }
-    report_per_access(state);
-}
-BENCHMARK(BM_SpgStatusRead);
+BENCHMARK_CAPTURE(BM_RegisterReadClockAdvancing, TCNT0, tcnt0);
+BENCHMARK_CAPTURE(BM_RegisterReadClockAdvancing, SPG_STATUS, spg_status);
 
 // The guest prints through the serial port, whose region is the last one of the P4 list.
 void BM_SerialPortWrite(benchmark::State& state) {
