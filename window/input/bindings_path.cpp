@@ -1,6 +1,6 @@
 #include "window/input/bindings_path.h"
 
-#include <SDL.h>
+#include "window/sdl/sdl.h"
 
 namespace korvid::input {
 
@@ -13,13 +13,10 @@ constexpr const char* kBindingsFile = "bindings.txt";
 }  // namespace
 
 std::string bindings_path() {
-    // The preference folder needs no SDL_Init and creates the folder when it is missing.
-    char* folder = SDL_GetPrefPath(kOrganisation, kApplication);
-    if (!folder) return {};
-    std::string path = folder;
-    SDL_free(folder);
-    path += kBindingsFile;
-    return path;
+    // The preference folder needs no SDL init and creates the folder when it is missing.
+    std::string folder = sdl::pref_path(kOrganisation, kApplication);
+    if (folder.empty()) return {};
+    return folder + kBindingsFile;
 }
 
 }  // namespace korvid::input
