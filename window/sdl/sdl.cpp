@@ -148,6 +148,7 @@ void free_cursor(Cursor* cursor) {
 }
 
 void set_cursor(Cursor* cursor) { SDL_SetCursor(cursor); }
+Cursor* current_cursor() { return SDL_GetCursor(); }
 
 void set_text_input_area(int x, int y, int width, int height) {
     SDL_Rect rect{x, y, width, height};

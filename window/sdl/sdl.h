@@ -102,6 +102,8 @@ enum class SystemCursor { arrow, move, pointer, resize_nwse, crosshair, text, no
 Cursor* create_system_cursor(SystemCursor which);
 void free_cursor(Cursor* cursor);
 void set_cursor(Cursor* cursor);
+// The cursor shown now.
+Cursor* current_cursor();
 
 // The area where the caret is, so that an input method can place its window beside it.
 void set_text_input_area(int x, int y, int width, int height);
