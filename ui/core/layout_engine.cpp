@@ -65,6 +65,8 @@ FontInstance* LayoutEngine::font_for(const ComputedStyle& style) {
     FontInstance* font = font_instance(style.font_family, style.font_weight, style.font_size);
     if (font) return font;
     font = fallback_font_instance(style.font_weight, style.font_size);
+    // A page that names no family gets any face without a word.
+    if (font && style.font_family.empty()) return font;
     std::string key = font ? style.font_family : std::string("\n");
     if (reported.insert(key).second) {
         log(LogType::warning, font ? "no font face for family '" + style.font_family +
