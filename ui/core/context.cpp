@@ -223,14 +223,8 @@ void Context::update_hover() {
     hover_ = now;
     hover_chain_ = chain;
     if (old != now) {
-        auto mouse_event = [&](EventId id, Element* target) {
-            Event event(id, target);
-            event.set_parameter("mouse_x", double(mouse_.x));
-            event.set_parameter("mouse_y", double(mouse_.y));
-            dispatch(event, true);
-        };
-        if (old) mouse_event(EventId::mouseout, old);
-        if (hover_) mouse_event(EventId::mouseover, hover_);
+        if (old) send_mouse_event(EventId::mouseout, old, 0);
+        if (hover_) send_mouse_event(EventId::mouseover, hover_, 0);
     }
     update_cursor();
 }
@@ -269,11 +263,7 @@ void Context::process_mouse_button_down(int button, int) {
         }
     }
     set_focus(focusable, false);
-    Event event(EventId::mousedown, target);
-    event.set_parameter("button", double(button));
-    event.set_parameter("mouse_x", double(mouse_.x));
-    event.set_parameter("mouse_y", double(mouse_.y));
-    dispatch(event, true);
+    send_mouse_event(EventId::mousedown, target, button);
     pressed_ = target;
 }
 
@@ -283,17 +273,9 @@ void Context::process_mouse_button_up(int button, int) {
     Element* pressed = pressed_;
     pressed_ = nullptr;
     if (!target) return;
-    Event up(EventId::mouseup, target);
-    up.set_parameter("button", double(button));
-    up.set_parameter("mouse_x", double(mouse_.x));
-    up.set_parameter("mouse_y", double(mouse_.y));
-    dispatch(up, true);
+    send_mouse_event(EventId::mouseup, target, button);
     if (target != pressed) return;
-    Event click(EventId::click, target);
-    click.set_parameter("button", double(button));
-    click.set_parameter("mouse_x", double(mouse_.x));
-    click.set_parameter("mouse_y", double(mouse_.y));
-    dispatch(click, true);
+    send_mouse_event(EventId::click, target, button);
     if (button == 0) SelectControl::handle_click(*this, target);
 }
 
@@ -310,17 +292,25 @@ void Context::process_mouse_wheel(float delta, int) {
     }
 }
 
+Element* Context::keyboard_target() const {
+    if (focus_) return focus_;
+    for (size_t i = documents_.size(); i-- > 0;) {
+        if (documents_[i]->is_shown()) return documents_[i].get();
+    }
+    return nullptr;
+}
+
+void Context::send_mouse_event(EventId id, Element* target, int button) {
+    Event event(id, target);
+    event.set_parameter("button", double(button));
+    event.set_parameter("mouse_x", double(mouse_.x));
+    event.set_parameter("mouse_y", double(mouse_.y));
+    dispatch(event, true);
+}
+
 void Context::process_key_down(KeyIdentifier key, int modifiers) {
     update();
-    Element* target = focus_;
-    if (!target) {
-        for (size_t i = documents_.size(); i-- > 0;) {
-            if (documents_[i]->is_shown()) {
-                target = documents_[i].get();
-                break;
-            }
-        }
-    }
+    Element* target = keyboard_target();
     if (!target) return;
     Event event(EventId::keydown, target);
     event.set_parameter("key_identifier", double(key));
@@ -336,23 +326,11 @@ void Context::default_key_action(KeyIdentifier key) {
     if (key != KI_RETURN && key != KI_NUMPADENTER && key != KI_SPACE) return;
     Element* target = focus_;
     if (!target || !target->computed_style().tab_index_auto) return;
-    Event click(EventId::click, target);
-    click.set_parameter("button", 0.0);
-    click.set_parameter("mouse_x", double(mouse_.x));
-    click.set_parameter("mouse_y", double(mouse_.y));
-    dispatch(click, true);
+    send_mouse_event(EventId::click, target, 0);
 }
 
 void Context::process_key_up(KeyIdentifier key, int) {
-    Element* target = focus_;
-    if (!target) {
-        for (size_t i = documents_.size(); i-- > 0;) {
-            if (documents_[i]->is_shown()) {
-                target = documents_[i].get();
-                break;
-            }
-        }
-    }
+    Element* target = keyboard_target();
     if (!target) return;
     Event event(EventId::keyup, target);
     event.set_parameter("key_identifier", double(key));

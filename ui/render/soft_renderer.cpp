@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 #include "png/png.h"
@@ -89,16 +88,8 @@ void SoftRenderer::render_geometry(ui::GeometryHandle geometry, ui::Vector2f tra
 }
 
 ui::TextureHandle SoftRenderer::load_texture(ui::Vector2i& dimensions, const std::string& source) {
-    ui::FileInterface& files = ui::file_interface();
-    ui::FileInterface::FileHandle file = files.open(source);
-    if (!file) return 0;
-    files.seek(file, 0, SEEK_END);
-    size_t size = files.tell(file);
-    files.seek(file, 0, SEEK_SET);
-    std::vector<uint8_t> bytes(size);
-    size_t got = size ? files.read(bytes.data(), size, file) : 0;
-    files.close(file);
-    bytes.resize(got);
+    std::vector<uint8_t> bytes;
+    if (!ui::read_file_bytes(source, bytes)) return 0;
     PngImage image;
     if (!png_decode_rgba(bytes.data(), bytes.size(), image, nullptr)) return 0;
     auto* t = new Texture;

@@ -1,6 +1,5 @@
 #include "ui/sdl/render_interface_sdl.h"
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -78,15 +77,8 @@ void RenderInterface_SDL::render_geometry(ui::GeometryHandle handle, ui::Vector2
 ui::TextureHandle RenderInterface_SDL::load_texture(ui::Vector2i& dimensions,
                                                     const std::string& source) {
     if (soft_) return soft_->load_texture(dimensions, source);
-    ui::FileInterface& files = ui::file_interface();
-    ui::FileInterface::FileHandle file = files.open(source);
-    if (!file) return 0;
-    files.seek(file, 0, SEEK_END);
-    size_t size = files.tell(file);
-    files.seek(file, 0, SEEK_SET);
-    std::vector<uint8_t> bytes(size);
-    bytes.resize(size ? files.read(bytes.data(), size, file) : 0);
-    files.close(file);
+    std::vector<uint8_t> bytes;
+    if (!ui::read_file_bytes(source, bytes)) return 0;
 
     size_t dot = source.find_last_of('.');
     std::string type = dot == std::string::npos ? std::string() : source.substr(dot + 1);

@@ -60,6 +60,19 @@ bool FileInterface::load_file(const std::string& path, std::string& out) {
     return true;
 }
 
+bool read_file_bytes(const std::string& path, std::vector<uint8_t>& out) {
+    FileInterface& files = file_interface();
+    FileInterface::FileHandle file = files.open(path);
+    if (!file) return false;
+    files.seek(file, 0, SEEK_END);
+    size_t size = files.tell(file);
+    files.seek(file, 0, SEEK_SET);
+    out.resize(size);
+    out.resize(size ? files.read(out.data(), size, file) : 0);
+    files.close(file);
+    return true;
+}
+
 namespace {
 
 SystemInterface& default_system() {
