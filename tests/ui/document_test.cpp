@@ -59,15 +59,18 @@ TEST_P(Queries, MatchInDocumentOrder) {
     EXPECT_EQ(ids(page.document->query_selector_all(GetParam().selectors)), GetParam().ids);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Selectors, Queries,
-    ::testing::Values(QueryCase{"class", ".focusable", {"l-start", "l-quit", "l-change", "p1", "p2"}},
-                      QueryCase{"descendant", "#panel .focusable", {"p1", "p2"}},
-                      QueryCase{"group_in_document_order", "#l-change, #lmenu .focusable",
-                                {"l-start", "l-quit", "l-change"}},
-                      QueryCase{"type_and_class", "span.hint", {"p2"}},
-                      QueryCase{"no_match", "#nothing .focusable", {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Selectors, Queries,
+                         ::testing::Values(QueryCase{"class",
+                                                     ".focusable",
+                                                     {"l-start", "l-quit", "l-change", "p1", "p2"}},
+                                           QueryCase{
+                                               "descendant", "#panel .focusable", {"p1", "p2"}},
+                                           QueryCase{"group_in_document_order",
+                                                     "#l-change, #lmenu .focusable",
+                                                     {"l-start", "l-quit", "l-change"}},
+                                           QueryCase{"type_and_class", "span.hint", {"p2"}},
+                                           QueryCase{"no_match", "#nothing .focusable", {}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Documents, ElementsByClassInsideASubtree) {
     Page page(640, 360);
@@ -93,8 +96,9 @@ TEST(Documents, InnerMarkupReplacesTheChildren) {
 
 TEST(Documents, HiddenDocumentsAreNeitherDrawnNorHit) {
     Page page(100, 100);
-    page.load("<rml><body><div id='a' style='display: block; width: 50px; height: 50px; "
-              "background-color: #00ff00'/></body></rml>");
+    page.load(
+        "<rml><body><div id='a' style='display: block; width: 50px; height: 50px; "
+        "background-color: #00ff00'/></body></rml>");
     page.draw();
     EXPECT_EQ(page.pixel(10, 10), 0xff00ff00u);
     EXPECT_EQ(page.context->element_at_point(10, 10), page.get("a"));
@@ -127,7 +131,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PathCase{"beside", "/games/port/frontend/launcher.rml", "port.rcss",
                                "/games/port/frontend/port.rcss"},
                       PathCase{"subfolder", "/f/page.rml", "img/art.png", "/f/img/art.png"},
-                      PathCase{"drive_letter", "C|/Games/frontend/launcher.rml", "art.png", "C:/Games/frontend/art.png"},
+                      PathCase{"drive_letter", "C|/Games/frontend/launcher.rml", "art.png",
+                               "C:/Games/frontend/art.png"},
                       PathCase{"absolute", "/f/page.rml", "/other/x.png", "/other/x.png"},
                       PathCase{"no_folder", "[from memory]", "x.png", "x.png"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -136,8 +141,10 @@ TEST(Documents, LinkedSheetsLoadFromBesideTheDocument) {
     korvid::test::ScratchDir dir;
     korvid::test::write_text(dir.path() / "port.rcss", "#a { display: block; height: 33px; }");
     Page page(100, 100);
-    page.load("<rml><head><link type='text/rcss' href='port.rcss'/></head><body><div id='a'/></body></rml>",
-              dir.file("launcher.rml"));
+    page.load(
+        "<rml><head><link type='text/rcss' href='port.rcss'/></head><body><div "
+        "id='a'/></body></rml>",
+        dir.file("launcher.rml"));
     EXPECT_EQ(page.rect("a").height, 33);
     EXPECT_TRUE(page.log.messages.empty());
 }

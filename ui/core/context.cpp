@@ -19,17 +19,28 @@ constexpr float kWheelLines = 3;
 
 const char* event_name(EventId id) {
     switch (id) {
-    case EventId::click: return "click";
-    case EventId::mousedown: return "mousedown";
-    case EventId::mouseup: return "mouseup";
-    case EventId::mouseover: return "mouseover";
-    case EventId::mouseout: return "mouseout";
-    case EventId::focus: return "focus";
-    case EventId::blur: return "blur";
-    case EventId::keydown: return "keydown";
-    case EventId::keyup: return "keyup";
-    case EventId::change: return "change";
-    case EventId::count: break;
+        case EventId::click:
+            return "click";
+        case EventId::mousedown:
+            return "mousedown";
+        case EventId::mouseup:
+            return "mouseup";
+        case EventId::mouseover:
+            return "mouseover";
+        case EventId::mouseout:
+            return "mouseout";
+        case EventId::focus:
+            return "focus";
+        case EventId::blur:
+            return "blur";
+        case EventId::keydown:
+            return "keydown";
+        case EventId::keyup:
+            return "keyup";
+        case EventId::change:
+            return "change";
+        case EventId::count:
+            break;
     }
     return "";
 }
@@ -78,7 +89,8 @@ void Context::set_density_independent_pixel_ratio(float ratio) {
     style_dirty_ = layout_dirty_ = true;
 }
 
-Document* Context::load_document_from_memory(const std::string& rml, const std::string& source_url) {
+Document* Context::load_document_from_memory(const std::string& rml,
+                                             const std::string& source_url) {
     auto document = std::make_unique<Document>(this, source_url);
     Document* out = document.get();
     documents_.push_back(std::move(document));
@@ -115,7 +127,8 @@ void Context::element_removed(Element* element) {
         focus_visible_ = false;
     }
     if (hover_ == element) hover_ = nullptr;
-    hover_chain_.erase(std::remove(hover_chain_.begin(), hover_chain_.end(), element), hover_chain_.end());
+    hover_chain_.erase(std::remove(hover_chain_.begin(), hover_chain_.end(), element),
+                       hover_chain_.end());
     if (pressed_ == element) pressed_ = nullptr;
     if (open_select_ == element) open_select_ = nullptr;
 }
@@ -174,7 +187,8 @@ void Context::dispatch(Event& event, bool bubbles) {
     for (size_t i = path.size(); i-- > 0 && !event.stopped_;) call(path[i], EventPhase::capture);
     if (!event.stopped_) call(target, EventPhase::target);
     if (bubbles) {
-        for (size_t i = 0; i < path.size() && !event.stopped_; ++i) call(path[i], EventPhase::bubble);
+        for (size_t i = 0; i < path.size() && !event.stopped_; ++i)
+            call(path[i], EventPhase::bubble);
     }
     --dispatch_depth_;
 }

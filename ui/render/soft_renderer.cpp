@@ -82,8 +82,8 @@ void SoftRenderer::render_geometry(ui::GeometryHandle geometry, ui::Vector2f tra
         if (i0 < 0 || i1 < 0 || i2 < 0 || size_t(i0) >= count || size_t(i1) >= count ||
             size_t(i2) >= count)
             continue;
-        rasterize_triangle(g->vertices[size_t(i0)], g->vertices[size_t(i1)], g->vertices[size_t(i2)],
-                           translation, t);
+        rasterize_triangle(g->vertices[size_t(i0)], g->vertices[size_t(i1)],
+                           g->vertices[size_t(i2)], translation, t);
     }
 }
 
@@ -124,7 +124,9 @@ void SoftRenderer::release_texture(ui::TextureHandle texture) {
     delete reinterpret_cast<Texture*>(texture);
 }
 
-void SoftRenderer::enable_scissor_region(bool enable) { scissor_enabled_ = enable; }
+void SoftRenderer::enable_scissor_region(bool enable) {
+    scissor_enabled_ = enable;
+}
 
 void SoftRenderer::set_scissor_region(ui::Rectangle region) {
     scissor_[0] = region.left;
@@ -198,8 +200,10 @@ void SoftRenderer::rasterize_triangle(const ui::Vertex& v0, const ui::Vertex& v1
             } else if (tables) {
                 for (int64_t x = start; x < end; ++x) {
                     uint32_t d = row[x];
-                    row[x] = uint32_t(table[0][d & 0xff]) | uint32_t(table[1][(d >> 8) & 0xff]) << 8 |
-                             uint32_t(table[2][(d >> 16) & 0xff]) << 16 | uint32_t(table[3][d >> 24]) << 24;
+                    row[x] = uint32_t(table[0][d & 0xff]) |
+                             uint32_t(table[1][(d >> 8) & 0xff]) << 8 |
+                             uint32_t(table[2][(d >> 16) & 0xff]) << 16 |
+                             uint32_t(table[3][d >> 24]) << 24;
                 }
             } else {
                 for (int64_t x = start; x < end; ++x) blend(row[x], flat_colour);
@@ -265,7 +269,8 @@ void SoftRenderer::rasterize_triangle(const ui::Vertex& v0, const ui::Vertex& v1
                 b = (((t >> 16) & 0xff) * b + 127) / 255;
                 a = ((t >> 24) * a + 127) / 255;
             }
-            blend(row[x], pack(std::min(r, 255u), std::min(g, 255u), std::min(b, 255u), std::min(a, 255u)));
+            blend(row[x],
+                  pack(std::min(r, 255u), std::min(g, 255u), std::min(b, 255u), std::min(a, 255u)));
         }
     }
 }
