@@ -57,6 +57,19 @@ INSTANTIATE_TEST_SUITE_P(
                 "cannot open style sheet /nonexistent/folder/nowhere.rcss"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(BadInput, MarkupNestedTooDeeplyIsCutWithOneMessage) {
+    std::string deep;
+    for (int i = 0; i < 5000; ++i) deep += "<div>";
+    deep += "x";
+    for (int i = 0; i < 5000; ++i) deep += "</div>";
+    Page page(100, 100);
+    page.load("<rml><body><div id='ok'/>" + deep + "</body></rml>");
+    page.draw();
+    ASSERT_EQ(page.log.messages.size(), 1u);
+    EXPECT_NE(page.log.messages[0].find("markup nested deeper than 200 levels"), std::string::npos);
+    EXPECT_NE(page.get("ok"), nullptr);
+}
+
 TEST(BadInput, UnusableInlinePropertiesAreReportedAndIgnored) {
     Page page(100, 100);
     page.load("<rml><body><div id='t' style='left: 5px; width: nope'/></body></rml>");

@@ -20,13 +20,33 @@ std::string lower(std::string text) {
 
 // Turns parsed markup into elements.
 struct MarkupBuilder {
-    Document& document;
+    // Styles, layout and drawing walk the tree recursively, so its depth is bounded.
+    static constexpr int kMaxDepth = 200;
 
-    void build_children(const pugi::xml_node& node, Element& parent) {
-        for (pugi::xml_node child : node.children()) build(child, parent);
+    Document& document;
+    bool too_deep = false;
+
+    static int depth_of(const Element& e) {
+        int depth = 0;
+        for (const Element* p = e.parent(); p; p = p->parent()) ++depth;
+        return depth;
     }
 
-    void build(const pugi::xml_node& node, Element& parent) {
+    void build_children(const pugi::xml_node& node, Element& parent) {
+        int depth = depth_of(parent);
+        for (pugi::xml_node child : node.children()) build(child, parent, depth + 1);
+        if (too_deep) {
+            log(LogType::warning, document.source_url_ + ": markup nested deeper than " +
+                                      std::to_string(kMaxDepth) + " levels; the rest is left out");
+            too_deep = false;
+        }
+    }
+
+    void build(const pugi::xml_node& node, Element& parent, int depth) {
+        if (depth > kMaxDepth) {
+            too_deep = true;
+            return;
+        }
         switch (node.type()) {
             case pugi::node_pcdata:
             case pugi::node_cdata: {
@@ -40,7 +60,7 @@ struct MarkupBuilder {
                 for (pugi::xml_attribute a : node.attributes())
                     element->set_attribute(lower(a.name()), a.value());
                 Element* added = parent.append_child(std::move(element));
-                build_children(node, *added);
+                for (pugi::xml_node child : node.children()) build(child, *added, depth + 1);
                 if (added->tag() == "select") SelectControl::build(*added);
                 break;
             }
