@@ -1,9 +1,6 @@
 // Interrupt set-up as a game does it, then the VBlank fields and the TMU0 underflows.
 #include "testdisc.h"
 
-// One field of 263 lines of 12711 cycles, in TMU counts of 16 cycles.
-#define FIELD_COUNTS 208937u
-
 static void test_vblank(void) {
     unsigned in0 = irq.vblank_in;
     unsigned out0 = irq.vblank_out;

@@ -25,7 +25,9 @@ static void holly_interrupt(void) {
         ack |= IRQ_RENDER_VIDEO | IRQ_RENDER_ISP;
     }
     if (pending & IRQ_OPAQUE_END) ++irq.opaque_end;
+    if (pending & IRQ_OPAQUE_MODVOL_END) ++irq.opaque_modvol_end;
     if (pending & IRQ_TRANSLUCENT_END) ++irq.translucent_end;
+    if (pending & IRQ_PUNCH_THROUGH_END) ++irq.punch_through_end;
     if (pending & IRQ_MAPLE_END) ++irq.maple_end;
     if (pending & IRQ_CH2_END) ++irq.ch2_end;
     REG32(HOLLY_ISTNRM) = ack;

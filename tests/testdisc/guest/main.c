@@ -1,4 +1,5 @@
-// The test disc's boot program: checks the console step by step as a game would and prints
+// The test disc's boot program: checks the console step by step as a game would, starts its
+// sound driver, plays a few seconds of a moving scene that answers the controller, and prints
 // one PASS or FAIL line per check on the serial port, then returns to its caller.
 #include "testdisc.h"
 
@@ -24,7 +25,8 @@ static void enable_interrupts(void) {
     REG32(HOLLY_IML6EXT) = 0;
     REG32(HOLLY_IML6ERR) = 0;
     REG32(HOLLY_IML6NRM) = IRQ_VBLANK_IN | IRQ_VBLANK_OUT | IRQ_RENDER_TSP | IRQ_OPAQUE_END |
-                           IRQ_TRANSLUCENT_END | IRQ_MAPLE_END | IRQ_CH2_END;
+                           IRQ_OPAQUE_MODVOL_END | IRQ_TRANSLUCENT_END | IRQ_PUNCH_THROUGH_END |
+                           IRQ_MAPLE_END | IRQ_CH2_END;
     set_imask(0);
 }
 
@@ -47,6 +49,9 @@ int main(void) {
     test_ta();
     test_maple();
     test_card();
+    start_sound();
+    run_scene();
+    check_sound();
     disable_interrupts(caller_vbr);
     check_eq("no unexpected interrupts at the end", irq.unexpected, 0);
     return (int)failures;

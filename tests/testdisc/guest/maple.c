@@ -1,36 +1,15 @@
-// The Maple bus: a controller poll with the devices on port A, and the memory card's block
-// write and read-back.
+// The Maple bus: transfer lists, a controller poll with the devices on port A, and the memory
+// card's block write and read-back.
 #include "testdisc.h"
 
-enum {
-    MAPLE_DEVINFO = 1,
-    MAPLE_ACK = 7,
-    MAPLE_DATA = 8,
-    MAPLE_GETCOND = 9,
-    MAPLE_MEDIAINFO = 10,
-    MAPLE_BREAD = 11,
-    MAPLE_BWRITE = 12,
-    MAPLE_BSYNC = 13
-};
-
-#define FN_CONTROLLER 0x01000000u
-#define FN_STORAGE 0x02000000u
 #define FN_VIBRATION 0x00010000u
 
-// Port A's main unit, its sub-units 0 and 1, and port B's main unit.
-#define ADDR_A 0x20u
-#define ADDR_A_SUB0 0x01u
-#define ADDR_A_SUB1 0x02u
-#define ADDR_B 0x60u
-
-#define REPLY_WORDS 136
-
 static unsigned frames[256] __attribute__((aligned(32)));
-static unsigned replies[8][REPLY_WORDS] __attribute__((aligned(32)));
+unsigned replies[8][REPLY_WORDS] __attribute__((aligned(32)));
 static unsigned frame_words;
 static unsigned* last_entry;
 
-static void list_start(void) {
+void list_start(void) {
     frame_words = 0;
     last_entry = 0;
     for (unsigned r = 0; r < 8; ++r)
@@ -38,8 +17,8 @@ static void list_start(void) {
 }
 
 // Appends one frame: the port comes from the recipient's top bits as real hardware uses it.
-static void list_add(unsigned recipient, unsigned command, const unsigned* payload, unsigned n,
-                     unsigned reply) {
+void list_add(unsigned recipient, unsigned command, const unsigned* payload, unsigned n,
+              unsigned reply) {
     unsigned port = recipient >> 6;
     unsigned* e = frames + frame_words;
     e[0] = (port << 16) | n;
@@ -51,7 +30,7 @@ static void list_add(unsigned recipient, unsigned command, const unsigned* paylo
 }
 
 // Marks the last frame and hands the list to the bus.
-static void list_finish(void) {
+void list_finish(void) {
     last_entry[0] |= 0x80000000u;
     cache_writeback(frames, frame_words * 4);
     cache_writeback(replies, sizeof replies);
@@ -59,7 +38,7 @@ static void list_finish(void) {
 }
 
 // Starts the DMA and waits for its end interrupt.
-static int list_run(void) {
+int list_run(void) {
     list_finish();
     unsigned done = irq.maple_end;
     REG32(MAPLE_MDST) = 1;
@@ -76,7 +55,7 @@ static int wait_idle(void) {
     return 1;
 }
 
-static unsigned header(unsigned command, unsigned recipient, unsigned sender, unsigned words) {
+unsigned maple_header(unsigned command, unsigned recipient, unsigned sender, unsigned words) {
     return command | (recipient << 8) | (sender << 16) | (words << 24);
 }
 
@@ -98,16 +77,18 @@ static void test_bus_poll(void) {
     if (!check(list_run(), "maple dma end interrupt")) return;
 
     // The controller names its sub-units (card 0, vibration pack 1) in the sender.
-    check_eq("maple controller condition header", replies[0][0], header(MAPLE_DATA, 0x00, 0x23, 3));
+    check_eq("maple controller condition header", replies[0][0],
+             maple_header(MAPLE_DATA, 0x00, 0x23, 3));
     check_eq("maple controller function", replies[0][1], FN_CONTROLLER);
     check_eq("maple controller buttons released", replies[0][2], 0x0000FFFFu);
     check_eq("maple controller sticks centred", replies[0][3], 0x80808080u);
 
     const unsigned char* card = (const unsigned char*)&replies[1][1];
-    check_eq("maple card info header", replies[1][0], header(5, 0x00, ADDR_A_SUB0, 28));
+    check_eq("maple card info header", replies[1][0], maple_header(5, 0x00, ADDR_A_SUB0, 28));
     check_eq("maple card function", replies[1][1], 0x0E000000u);
     check(same_bytes(card + 18, "Visual Memory ", 14), "maple card name");
-    check_eq("maple vibration pack info header", replies[2][0], header(5, 0x00, ADDR_A_SUB1, 28));
+    check_eq("maple vibration pack info header", replies[2][0],
+             maple_header(5, 0x00, ADDR_A_SUB1, 28));
     check_eq("maple vibration pack function", replies[2][1], FN_VIBRATION);
     check_eq("maple empty port answers no device", replies[3][0], 0xFFFFFFFFu);
     check_eq("maple empty port writes one word", replies[3][1], 0xDEADBEEFu);
@@ -127,7 +108,8 @@ static void test_vblank_poll(void) {
     check(ok && irq.vblank_in >= fields + 1, "maple dma started by every vertical blank");
     check(wait_idle(), "maple vertical-blank dma stops");
     cache_invalidate(replies, sizeof replies);
-    check_eq("maple vertical-blank poll reply", replies[0][0], header(MAPLE_DATA, 0x00, 0x23, 3));
+    check_eq("maple vertical-blank poll reply", replies[0][0],
+             maple_header(MAPLE_DATA, 0x00, 0x23, 3));
 }
 
 void test_maple(void) {
@@ -137,7 +119,7 @@ void test_maple(void) {
 }
 
 // A card location word: partition 0, the phase, then the block number big-endian.
-static unsigned location(unsigned block, unsigned phase) {
+unsigned card_location(unsigned block, unsigned phase) {
     return (phase << 8) | ((block >> 8) << 16) | ((block & 0xFF) << 24);
 }
 
@@ -153,31 +135,33 @@ void test_card(void) {
     for (unsigned phase = 0; phase < 4; ++phase) {
         unsigned payload[34];
         payload[0] = FN_STORAGE;
-        payload[1] = location(CARD_BLOCK, phase);
+        payload[1] = card_location(CARD_BLOCK, phase);
         for (unsigned i = 0; i < 32; ++i) payload[2 + i] = card_word(phase * 32 + i);
         list_add(ADDR_A_SUB0, MAPLE_BWRITE, payload, 34, 1 + phase);
     }
-    unsigned sync[2] = {FN_STORAGE, location(CARD_BLOCK, 4)};
+    unsigned sync[2] = {FN_STORAGE, card_location(CARD_BLOCK, 4)};
     list_add(ADDR_A_SUB0, MAPLE_BSYNC, sync, 2, 5);
     if (!check(list_run(), "maple card write dma")) return;
 
     const unsigned char* info = (const unsigned char*)&replies[0][2];
-    check_eq("card media info header", replies[0][0], header(MAPLE_DATA, 0x00, ADDR_A_SUB0, 7));
+    check_eq("card media info header", replies[0][0],
+             maple_header(MAPLE_DATA, 0x00, ADDR_A_SUB0, 7));
     check(read_le16(info) == 255 && read_le16(info + 6) == 254 && read_le16(info + 16) == 200,
           "card media info: formatted, 200 user blocks");
     int acked = 1;
     for (unsigned phase = 0; phase < 4; ++phase)
-        acked &= replies[1 + phase][0] == header(MAPLE_ACK, 0x00, ADDR_A_SUB0, 0);
+        acked &= replies[1 + phase][0] == maple_header(MAPLE_ACK, 0x00, ADDR_A_SUB0, 0);
     check(acked, "card block write phases acknowledged");
     check_eq("card write sync acknowledged", replies[5][0],
-             header(MAPLE_ACK, 0x00, ADDR_A_SUB0, 0));
+             maple_header(MAPLE_ACK, 0x00, ADDR_A_SUB0, 0));
 
     list_start();
-    unsigned read[2] = {FN_STORAGE, location(CARD_BLOCK, 0)};
+    unsigned read[2] = {FN_STORAGE, card_location(CARD_BLOCK, 0)};
     list_add(ADDR_A_SUB0, MAPLE_BREAD, read, 2, 0);
     if (!check(list_run(), "maple card read dma")) return;
-    check_eq("card block read header", replies[0][0], header(MAPLE_DATA, 0x00, ADDR_A_SUB0, 130));
-    check_eq("card block read location", replies[0][2], location(CARD_BLOCK, 0));
+    check_eq("card block read header", replies[0][0],
+             maple_header(MAPLE_DATA, 0x00, ADDR_A_SUB0, 130));
+    check_eq("card block read location", replies[0][2], card_location(CARD_BLOCK, 0));
     unsigned bad = 0;
     for (unsigned i = 0; i < 128; ++i)
         if (replies[0][3 + i] != card_word(i)) ++bad;

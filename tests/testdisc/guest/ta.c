@@ -29,12 +29,13 @@ static void build_list(unsigned* w, unsigned list_type, unsigned colour) {
     // Block 4 stays zero: the end-of-list parameter.
 }
 
-static void sq_send(const unsigned* w, unsigned blocks) {
-    // Both queues target the TA FIFO (area 4).
-    REG32(CCN_QACR0) = (TA_FIFO >> 24) & 0x1C;
-    REG32(CCN_QACR1) = (TA_FIFO >> 24) & 0x1C;
+// Store queues to a TA-side target (the FIFO or the direct texture path, area 4): the queue
+// address carries the target's low 26 bits, QACR0 and QACR1 its area.
+void sq_send(unsigned target, const unsigned* w, unsigned blocks) {
+    REG32(CCN_QACR0) = (target >> 24) & 0x1C;
+    REG32(CCN_QACR1) = (target >> 24) & 0x1C;
     for (unsigned b = 0; b < blocks; ++b) {
-        unsigned queue = STORE_QUEUES | ((b & 1) << 5);
+        unsigned queue = STORE_QUEUES | ((target + 32 * b) & 0x03FFFFE0);
         volatile unsigned* sq = (volatile unsigned*)queue;
         for (unsigned i = 0; i < 8; ++i) sq[i] = w[8 * b + i];
         __asm__ volatile("pref @%0" : : "r"(queue) : "memory");
@@ -43,13 +44,14 @@ static void sq_send(const unsigned* w, unsigned blocks) {
 
 static unsigned dma_list[BLOCKS_PER_LIST * 8] __attribute__((aligned(32)));
 
-static void dma_send(const unsigned* w, unsigned blocks) {
+// Channel-2 DMA of whole blocks to the TA FIFO or, with bit 24 of the target, to texture memory.
+void dma_send(unsigned target, const unsigned* w, unsigned blocks) {
     cache_writeback(w, blocks * 32);
     REG32(DMAC_DMAOR) = 0x8201;
     REG32(DMAC_SAR2) = (unsigned)w;
     REG32(DMAC_DMATCR2) = blocks;
     REG32(DMAC_CHCR2) = 0x12C1;  // source increments, 32-byte units, external request
-    REG32(SB_C2DSTAT) = TA_FIFO;
+    REG32(SB_C2DSTAT) = target;
     REG32(SB_C2DLEN) = blocks * 32;
     REG32(SB_C2DST) = 1;
 }
@@ -76,13 +78,13 @@ void test_ta(void) {
 
     static unsigned opaque[BLOCKS_PER_LIST * 8];
     build_list(opaque, 0, 0xFF20A040u);
-    sq_send(opaque, BLOCKS_PER_LIST);
+    sq_send(TA_FIFO, opaque, BLOCKS_PER_LIST);
     check(wait_count(&irq.opaque_end, 1), "ta opaque list by store queues ends with its interrupt");
     check_eq("ta store-queue blocks counted", REG32(PVR_TA_ITP_CURRENT) - ISP_BASE,
              BLOCKS_PER_LIST * 32);
 
     build_list(dma_list, 2, 0x8040A0FFu);
-    dma_send(dma_list, BLOCKS_PER_LIST);
+    dma_send(TA_FIFO, dma_list, BLOCKS_PER_LIST);
     check(wait_count(&irq.ch2_end, 1), "ch2 dma end interrupt");
     check(wait_count(&irq.translucent_end, 1),
           "ta translucent list by dma ends with its interrupt");

@@ -57,10 +57,12 @@
 #define IRQ_VBLANK_IN (1u << 3)
 #define IRQ_VBLANK_OUT (1u << 4)
 #define IRQ_OPAQUE_END (1u << 7)
+#define IRQ_OPAQUE_MODVOL_END (1u << 8)
 #define IRQ_TRANSLUCENT_END (1u << 9)
 #define IRQ_MAPLE_END (1u << 12)
 #define IRQ_GDROM_END (1u << 14)
 #define IRQ_CH2_END (1u << 19)
+#define IRQ_PUNCH_THROUGH_END (1u << 21)
 
 // Maple bus controller.
 #define MAPLE_MDSTAR 0xA05F6C04u
@@ -71,6 +73,25 @@
 #define MAPLE_MDAPRO 0xA05F6C8Cu
 #define MAPLE_MMSEL 0xA05F6CE8u
 
+// Maple commands and reply codes, function codes and the addresses of port A's units.
+enum {
+    MAPLE_DEVINFO = 1,
+    MAPLE_ACK = 7,
+    MAPLE_DATA = 8,
+    MAPLE_GETCOND = 9,
+    MAPLE_MEDIAINFO = 10,
+    MAPLE_BREAD = 11,
+    MAPLE_BWRITE = 12,
+    MAPLE_BSYNC = 13
+};
+#define FN_CONTROLLER 0x01000000u
+#define FN_STORAGE 0x02000000u
+#define ADDR_A 0x20u
+#define ADDR_A_SUB0 0x01u
+#define ADDR_A_SUB1 0x02u
+#define ADDR_B 0x60u
+#define REPLY_WORDS 136
+
 // PowerVR registers and the tile accelerator's FIFO.
 #define PVR_REG(off) (0xA05F8000u + (off))
 #define PVR_ID PVR_REG(0x000)
@@ -78,12 +99,26 @@
 #define PVR_STARTRENDER PVR_REG(0x014)
 #define PVR_PARAM_BASE PVR_REG(0x020)
 #define PVR_REGION_BASE PVR_REG(0x02C)
+#define PVR_FB_R_CTRL PVR_REG(0x044)
 #define PVR_FB_W_CTRL PVR_REG(0x048)
 #define PVR_FB_W_LINESTRIDE PVR_REG(0x04C)
+#define PVR_FB_R_SOF1 PVR_REG(0x050)
+#define PVR_FB_R_SIZE PVR_REG(0x05C)
 #define PVR_FB_W_SOF1 PVR_REG(0x060)
+#define PVR_FB_X_CLIP PVR_REG(0x068)
+#define PVR_FB_Y_CLIP PVR_REG(0x06C)
+#define PVR_FPU_SHAD_SCALE PVR_REG(0x074)
 #define PVR_ISP_BACKGND_D PVR_REG(0x088)
 #define PVR_ISP_BACKGND_T PVR_REG(0x08C)
+#define PVR_FOG_COL_RAM PVR_REG(0x0B0)
+#define PVR_FOG_COL_VERT PVR_REG(0x0B4)
+#define PVR_FOG_DENSITY PVR_REG(0x0B8)
+#define PVR_TEXT_CONTROL PVR_REG(0x0E4)
+#define PVR_PAL_RAM_CTRL PVR_REG(0x108)
 #define PVR_SPG_STATUS PVR_REG(0x10C)
+#define PVR_PT_ALPHA_REF PVR_REG(0x11C)
+#define PVR_FOG_TABLE PVR_REG(0x200)
+#define PVR_PALETTE PVR_REG(0x1000)
 #define PVR_TA_OL_BASE PVR_REG(0x124)
 #define PVR_TA_ISP_BASE PVR_REG(0x128)
 #define PVR_TA_OL_LIMIT PVR_REG(0x12C)
@@ -95,7 +130,13 @@
 #define PVR_TA_LIST_INIT PVR_REG(0x144)
 #define PVR_TA_NEXT_OPB_INIT PVR_REG(0x164)
 #define TA_FIFO 0x10000000u
+#define TA_TEXTURE_PATH 0x11000000u
 #define STORE_QUEUES 0xE0000000u
+
+// Video memory through its 64-bit view (texture addresses) and its 32-bit view (the background
+// plane and the framebuffers).
+#define VRAM64 0xA4000000u
+#define VRAM32 0xA5000000u
 
 // Low-RAM contents the boot leaves: the system-call vectors and IP.BIN.
 #define VEC_SYSINFO 0x8C0000B0u
@@ -113,13 +154,18 @@
 // The memory-card block the program writes (a user block).
 #define CARD_BLOCK 100u
 
+// One field of 263 lines of 12711 cycles, in TMU counts of 16 cycles.
+#define FIELD_COUNTS 208937u
+
 // Interrupt counters, kept by irq.c.
 struct irq_counts {
     unsigned vblank_in;
     unsigned vblank_out;
     unsigned render_done;
     unsigned opaque_end;
+    unsigned opaque_modvol_end;
     unsigned translucent_end;
+    unsigned punch_through_end;
     unsigned maple_end;
     unsigned ch2_end;
     unsigned tmu0;
@@ -149,6 +195,9 @@ void cache_writeback(const void* p, unsigned n);
 void cache_invalidate(const void* p, unsigned n);
 unsigned tmu2_now(void);
 int wait_count(volatile unsigned* counter, unsigned target);
+int sleep_until(volatile unsigned* counter, unsigned target);
+void idle(void);
+unsigned float_bits(float f);
 unsigned data_byte_next(unsigned* state);
 
 // The CPU's control registers (util.c).
@@ -166,6 +215,20 @@ int bios_gdrom(int r4, int r5, int r6, int function);
 int bios_gdrom2(int r4, int r5, int r6, int function);
 int bios_sysmisc(int function, int r5, int r6, int r7);
 
+// Maple transfer lists (maple.c): replies[i] receives the reply of the ith frame added.
+extern unsigned replies[8][REPLY_WORDS];
+void list_start(void);
+void list_add(unsigned recipient, unsigned command, const unsigned* payload, unsigned n,
+              unsigned reply);
+void list_finish(void);
+int list_run(void);
+unsigned maple_header(unsigned command, unsigned recipient, unsigned sender, unsigned words);
+unsigned card_location(unsigned block, unsigned phase);
+
+// The TA's two ways in (ta.c): 32-byte blocks by store queue or by channel-2 DMA from RAM.
+void sq_send(unsigned target, const unsigned* w, unsigned blocks);
+void dma_send(unsigned target, const unsigned* w, unsigned blocks);
+
 // The interrupt vector table (vectors.S).
 extern char vbr_base[];
 
@@ -176,5 +239,8 @@ void test_interrupts(void);
 void test_ta(void);
 void test_maple(void);
 void test_card(void);
+void start_sound(void);
+void check_sound(void);
+void run_scene(void);
 
 #endif

@@ -51,9 +51,32 @@ unsigned tmu2_now(void) {
 int wait_count(volatile unsigned* counter, unsigned target) {
     unsigned start = tmu2_now();
     while (*counter < target) {
-        if (start - tmu2_now() > 4u * 208937u) return 0;
+        if (start - tmu2_now() > 4u * FIELD_COUNTS) return 0;
     }
     return 1;
+}
+
+// SLEEP waits for the next interrupt, as a game's idle loop does.
+void idle(void) {
+    __asm__ volatile("sleep" ::: "memory");
+}
+
+// The same wait as wait_count, idling between interrupts.
+int sleep_until(volatile unsigned* counter, unsigned target) {
+    unsigned start = tmu2_now();
+    while (*counter < target) {
+        if (start - tmu2_now() > 4u * FIELD_COUNTS) return 0;
+        idle();
+    }
+    return 1;
+}
+
+unsigned float_bits(float f) {
+    union {
+        float f;
+        unsigned u;
+    } x = {f};
+    return x.u;
 }
 
 unsigned data_byte_next(unsigned* state) {
