@@ -306,7 +306,9 @@ TEST_F(AppAfterRun, SerialOutputFollowsTheDump) {
     EXPECT_EQ(quiet.out.find("serial output"), std::string::npos);
 }
 
-TEST_F(AppAfterRun, UnwritableOutputsAreSkippedQuietly) {
+// The dumps are skipped in silence; the sound capture, written through the checked writer, says
+// why it is missing.
+TEST_F(AppAfterRun, UnwritableOutputsAreSkippedAndTheCaptureReported) {
     const ProgramResult r =
         run("app_boot_loop.bin",
             {"--max-frames", "1", "--dump-vram", "/nonexistent/v", "--dump-aram", "/nonexistent/a",
@@ -315,7 +317,8 @@ TEST_F(AppAfterRun, UnwritableOutputsAreSkippedQuietly) {
              "0x8C010000:4"});
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out.find("/nonexistent"), std::string::npos) << r.out;
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err.rfind("cannot create /nonexistent/w", 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_NE(r.out.find("\n8c010000: "), std::string::npos) << r.out;
 }
 
@@ -329,7 +332,7 @@ TEST_F(AppAfterRun, OutputsComeInTheirOrder) {
     const char* marks[] = {"wrote " /* hash */,
                            "wrote " /* log */,
                            "wrote " /* vram */,
-                           "ARM7 pc histogram (per sample tick):\n",
+                           "ARM7 pc histogram (per sample tick):",
                            "wrote " /* wav */,
                            "stop: frame limit\n",
                            "wrote ",
