@@ -6,11 +6,13 @@
 #
 # Produces ${KORVID_GUEST_DIR}/name.elf and name.bin (the loadable image from
 # the link address) and a target guest_name that builds both. Programs link
-# with the small Linux-syscall runtime in tests/support/sh4 unless NO_RUNTIME.
+# with the small Linux-syscall runtime in tests/support/sh4 and the output
+# helpers in tests/support/guest_io unless NO_RUNTIME.
 find_program(KORVID_SH4_CC sh4-linux-gnu-gcc)
 find_program(KORVID_SH4_OBJCOPY sh4-linux-gnu-objcopy)
 set(KORVID_GUEST_DIR ${CMAKE_BINARY_DIR}/guest-programs)
 set(KORVID_SH4_RUNTIME_DIR ${CMAKE_SOURCE_DIR}/tests/support/sh4)
+set(KORVID_GUEST_IO_DIR ${CMAKE_SOURCE_DIR}/tests/support/guest_io)
 
 function(korvid_sh4_program)
     cmake_parse_arguments(P "NO_RUNTIME" "NAME;LINK_ADDRESS" "SOURCES;CFLAGS" ${ARGN})
@@ -29,7 +31,8 @@ function(korvid_sh4_program)
         list(APPEND srcs ${abs})
     endforeach()
     if(NOT P_NO_RUNTIME)
-        list(PREPEND srcs ${KORVID_SH4_RUNTIME_DIR}/crt0.S ${KORVID_SH4_RUNTIME_DIR}/guest_io.c)
+        list(PREPEND srcs ${KORVID_SH4_RUNTIME_DIR}/crt0.S ${KORVID_SH4_RUNTIME_DIR}/guest_io.c
+             ${KORVID_GUEST_IO_DIR}/guest_io.c)
     endif()
     set(elf ${KORVID_GUEST_DIR}/${P_NAME}.elf)
     set(bin ${KORVID_GUEST_DIR}/${P_NAME}.bin)
@@ -37,12 +40,65 @@ function(korvid_sh4_program)
         OUTPUT ${elf} ${bin}
         COMMAND ${CMAKE_COMMAND} -E make_directory ${KORVID_GUEST_DIR}
         COMMAND ${KORVID_SH4_CC} -ml -m4 -ffreestanding -fno-builtin -nostdlib -static
-                -Wall -I${KORVID_SH4_RUNTIME_DIR} ${P_CFLAGS}
+                -Wall -I${KORVID_GUEST_IO_DIR} ${P_CFLAGS}
                 -Wl,-T,${KORVID_SH4_RUNTIME_DIR}/program.ld -Wl,--defsym=__link_address=${P_LINK_ADDRESS} -Wl,--build-id=none -Wl,--no-warn-rwx-segments
                 -o ${elf} ${srcs} -lgcc
         COMMAND ${KORVID_SH4_OBJCOPY} -O binary ${elf} ${bin}
-        DEPENDS ${srcs} ${KORVID_SH4_RUNTIME_DIR}/guest_io.h ${KORVID_SH4_RUNTIME_DIR}/program.ld
+        DEPENDS ${srcs} ${KORVID_GUEST_IO_DIR}/guest_io.h ${KORVID_SH4_RUNTIME_DIR}/program.ld
         COMMENT "Building SH-4 guest program ${P_NAME}"
         VERBATIM)
     add_custom_target(guest_${P_NAME} ALL DEPENDS ${elf} ${bin})
+endfunction()
+
+# Freestanding ARM programs for the sound CPU's tests and benchmarks.
+#
+#   korvid_arm_program(NAME name SOURCES a.c b.S
+#                      [LINK_ADDRESS 0x10000] [CFLAGS -O2 ...] [NO_RUNTIME])
+#
+# Built for ARMv4 in ARM state, linked inside the 2 MB sound RAM, and produces
+# ${KORVID_GUEST_DIR}/name.elf and a target guest_name. Every build is checked
+# with objdump: a program holding LDRH, STRH, BX, BLX or CLZ, which the sound
+# CPU lacks, fails the build. Programs link with the runtime in
+# tests/support/arm and tests/support/guest_io unless NO_RUNTIME; there is no
+# libgcc (its routines return with BX), so programs do without division.
+find_program(KORVID_ARM_CC arm-none-eabi-gcc)
+find_program(KORVID_ARM_OBJDUMP arm-none-eabi-objdump)
+set(KORVID_ARM_RUNTIME_DIR ${CMAKE_SOURCE_DIR}/tests/support/arm)
+
+function(korvid_arm_program)
+    cmake_parse_arguments(P "NO_RUNTIME" "NAME;LINK_ADDRESS" "SOURCES;CFLAGS" ${ARGN})
+    if(NOT KORVID_ARM_CC OR NOT KORVID_ARM_OBJDUMP)
+        message(FATAL_ERROR "arm-none-eabi-gcc is needed for ARM guest programs (run tools/setup)")
+    endif()
+    if(NOT P_LINK_ADDRESS)
+        set(P_LINK_ADDRESS 0x10000)
+    endif()
+    if(NOT P_CFLAGS)
+        set(P_CFLAGS -O2)
+    endif()
+    set(srcs)
+    foreach(s ${P_SOURCES})
+        get_filename_component(abs ${s} ABSOLUTE)
+        list(APPEND srcs ${abs})
+    endforeach()
+    if(NOT P_NO_RUNTIME)
+        list(PREPEND srcs ${KORVID_ARM_RUNTIME_DIR}/crt0.S ${KORVID_ARM_RUNTIME_DIR}/guest_io.c
+             ${KORVID_GUEST_IO_DIR}/guest_io.c)
+    endif()
+    set(elf ${KORVID_GUEST_DIR}/${P_NAME}.elf)
+    add_custom_command(
+        OUTPUT ${elf}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${KORVID_GUEST_DIR}
+        COMMAND ${KORVID_ARM_CC} -march=armv4 -marm -mfloat-abi=soft -ffreestanding
+                -fno-builtin -nostdlib -static -Wall -I${KORVID_GUEST_IO_DIR} ${P_CFLAGS}
+                -Wl,-T,${KORVID_ARM_RUNTIME_DIR}/program.ld -Wl,--defsym=__link_address=${P_LINK_ADDRESS}
+                -Wl,--build-id=none -Wl,--no-warn-rwx-segments -Wl,--no-warn-execstack
+                -o ${elf} ${srcs}
+        COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${KORVID_ARM_OBJDUMP} -DELF=${elf}
+                -P ${CMAKE_SOURCE_DIR}/cmake/KorvidArmGuard.cmake
+        DEPENDS ${srcs} ${KORVID_GUEST_IO_DIR}/guest_io.h ${KORVID_ARM_RUNTIME_DIR}/program.ld
+                ${CMAKE_SOURCE_DIR}/cmake/KorvidArmGuard.cmake
+        COMMENT "Building ARM guest program ${P_NAME}"
+        VERBATIM)
+    add_custom_target(guest_${P_NAME} ALL DEPENDS ${elf})
 endfunction()

@@ -1,0 +1,25 @@
+#include "tests/support/programs/command.h"
+
+#include <sys/wait.h>
+#include <array>
+#include <cstdio>
+
+namespace korvid::test {
+
+CommandOutcome run_command(const std::string& command) {
+    CommandOutcome o;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return o;
+    std::array<char, 4096> buf;
+    std::size_t n;
+    while ((n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0) o.output.append(buf.data(), n);
+    const int status = pclose(pipe);
+    o.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return o;
+}
+
+bool have_program(const std::string& name) {
+    return run_command("command -v '" + name + "' >/dev/null 2>&1; echo $?").output == "0\n";
+}
+
+}  // namespace korvid::test
