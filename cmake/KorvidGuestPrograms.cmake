@@ -2,7 +2,8 @@
 # cross compiler.
 #
 #   korvid_sh4_program(NAME name SOURCES a.c b.S
-#                      [LINK_ADDRESS 0x8C010000] [CFLAGS -O2 ...] [NO_RUNTIME])
+#                      [LINK_ADDRESS 0x8C010000] [CFLAGS -O2 ...] [NO_RUNTIME]
+#                      [DEPENDS files the sources include, such as .incbin data])
 #
 # Produces ${KORVID_GUEST_DIR}/name.elf and name.bin (the loadable image from
 # the link address) and a target guest_name that builds both. Programs link
@@ -15,7 +16,7 @@ set(KORVID_SH4_RUNTIME_DIR ${CMAKE_SOURCE_DIR}/tests/support/sh4)
 set(KORVID_GUEST_IO_DIR ${CMAKE_SOURCE_DIR}/tests/support/guest_io)
 
 function(korvid_sh4_program)
-    cmake_parse_arguments(P "NO_RUNTIME" "NAME;LINK_ADDRESS" "SOURCES;CFLAGS" ${ARGN})
+    cmake_parse_arguments(P "NO_RUNTIME" "NAME;LINK_ADDRESS" "SOURCES;CFLAGS;DEPENDS" ${ARGN})
     if(NOT KORVID_SH4_CC OR NOT KORVID_SH4_OBJCOPY)
         message(FATAL_ERROR "sh4-linux-gnu-gcc is needed for guest programs (run tools/setup)")
     endif()
@@ -44,7 +45,7 @@ function(korvid_sh4_program)
                 -Wl,-T,${KORVID_SH4_RUNTIME_DIR}/program.ld -Wl,--defsym=__link_address=${P_LINK_ADDRESS} -Wl,--build-id=none -Wl,--no-warn-rwx-segments
                 -o ${elf} ${srcs} -lgcc
         COMMAND ${KORVID_SH4_OBJCOPY} -O binary ${elf} ${bin}
-        DEPENDS ${srcs} ${KORVID_GUEST_IO_DIR}/guest_io.h ${KORVID_SH4_RUNTIME_DIR}/program.ld
+        DEPENDS ${srcs} ${P_DEPENDS} ${KORVID_GUEST_IO_DIR}/guest_io.h ${KORVID_SH4_RUNTIME_DIR}/program.ld
         COMMENT "Building SH-4 guest program ${P_NAME}"
         VERBATIM)
     add_custom_target(guest_${P_NAME} ALL DEPENDS ${elf} ${bin})
