@@ -158,6 +158,7 @@ void Channel::update_filter() {
     filter_on = (all_open && q == 4) ? 0 : 1;
     if (!filter_on) return;
     q_coef = tables::resonance[q];
+    filter_key = ~0u;
     const std::uint32_t attack = reg16(reg::ch_filter_attack);
     const std::uint32_t decay = reg16(reg::ch_filter_decay);
     feg_rates[0] = tables::decay_step[effective_rate((attack >> 8) & 0x1F)];
@@ -283,14 +284,18 @@ void Channel::step_filter_envelope() {
 }
 
 std::int32_t Channel::filter(std::int32_t x) {
-    const std::int64_t m = (feg_level >> 16) & 0x1FF;
+    const std::uint32_t key = feg_level >> 16;
     const std::int64_t e = feg_level >> 25;
-    const std::int64_t b = (512 + m) << (e + 5);
-    const std::int64_t a = (((m + 511) >> 3) * (((512 + m) << 30) >> (30 - 2 * e))) >> 17;
-    const std::int64_t qt = q_coef * b / 4096;
-    const std::int64_t c1 = (std::int64_t{1} << 31) - a - b - qt;
-    const std::int64_t c2 = b + qt - (std::int64_t{1} << 30);
-    std::int64_t acc = c1 * y1 + c2 * y2 - a * x;
+    if (key != filter_key) {
+        const std::int64_t m = key & 0x1FF;
+        const std::int64_t b = (512 + m) << (e + 5);
+        filter_a = (((m + 511) >> 3) * (((512 + m) << 30) >> (30 - 2 * e))) >> 17;
+        const std::int64_t qt = q_coef * b / 4096;
+        filter_c1 = (std::int64_t{1} << 31) - filter_a - b - qt;
+        filter_c2 = b + qt - (std::int64_t{1} << 30);
+        filter_key = key;
+    }
+    std::int64_t acc = filter_c1 * y1 + filter_c2 * y2 - filter_a * x;
     if (e != 0) acc -= residue;
     residue = -static_cast<std::int32_t>(acc & 0x3FFFFFFF);
     y2 = y1;
@@ -298,8 +303,11 @@ std::int32_t Channel::filter(std::int32_t x) {
     return y1;
 }
 
-Channel::Output Channel::render() {
-    if (!playing) return {0, 0, 0};
+void Channel::render(Output& out) {
+    if (!playing) {
+        out = {0, 0, 0};
+        return;
+    }
     const auto f = static_cast<std::int32_t>(fraction);
     std::int32_t x = (((1024 - f) * s0) >> 10) + ((f * s1) >> 10);
     x *= 16;
@@ -308,7 +316,6 @@ Channel::Output Channel::render() {
         (regs[reg::ch_level] & voff) ? 0 : std::min(255, (aeg_level >> 18) + lfo.am);
     const auto& g = tables::gain;
     const std::int64_t wide = x;
-    Output out;
     out.left = static_cast<std::int32_t>((g[std::min(255, env + att_left)] * wide) >> 19);
     out.right = static_cast<std::int32_t>((g[std::min(255, env + att_right)] * wide) >> 19);
     out.send = static_cast<std::int32_t>((g[std::min(255, env + att_send)] * wide) >> 15);
@@ -318,19 +325,19 @@ Channel::Output Channel::render() {
         step_fn(*this);
         lfo.step();
     }
-    return out;
 }
 
-void Channel::mix(std::int32_t& left, std::int32_t& right) {
-    const probe::Window& trace = probe::window();
-    if (trace.contains(owner->mixed_samples - 1)) {
+void Channel::mix(std::int32_t& left, std::int32_t& right, bool traced) {
+    if (traced) {
+        const probe::Window& trace = probe::window();
         const std::uint32_t position_was = position;
         const std::int32_t s0_was = s0;
         const std::int32_t s1_was = s1;
         const std::uint32_t fraction_was = fraction;
         const std::int32_t level_was = aeg_level >> 16;
         const std::uint32_t state_was = aeg_state;
-        const Output out = render();
+        Output out;
+        render(out);
         const std::uint32_t play = reg16(reg::ch_play);
         std::fprintf(trace.file,
                      "  ch%02d fmt%u lp%u CA %5u LSA %5u LEA %5u s0 %6d s1 %6d fp %4u aeg %3d/%d "
@@ -344,7 +351,8 @@ void Channel::mix(std::int32_t& left, std::int32_t& right) {
         *send += out.send;
         return;
     }
-    const Output out = render();
+    Output out;
+    render(out);
     left += out.left;
     right += out.right;
     *send += out.send;

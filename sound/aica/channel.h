@@ -88,6 +88,12 @@ struct SoundGenerator::Channel {
     std::int32_t q_coef = 0;
     std::int32_t feg_rates[4] = {};
     std::uint8_t filter_on = 0;
+    // The filter's coefficients for the envelope value in filter_key (feg_level >> 16), kept
+    // while the value holds; a key of all ones recomputes them.
+    std::uint32_t filter_key = ~0u;
+    std::int64_t filter_a = 0;
+    std::int64_t filter_c1 = 0;
+    std::int64_t filter_c2 = 0;
     Lfo lfo;
     std::uint8_t playing = 0;
     StepFn step_fn = nullptr;
@@ -119,9 +125,10 @@ struct SoundGenerator::Channel {
     void step_filter_envelope();
     std::int32_t filter(std::int32_t x);
 
-    // Renders one sample into the dry sums and the effect send.
-    void mix(std::int32_t& left, std::int32_t& right);
-    Output render();
+    // Renders one sample into the dry sums and the effect send; `traced` writes its probe line.
+    void mix(std::int32_t& left, std::int32_t& right, bool traced);
+    // The sample's left, right and effect send (zero when not playing), then one sample on.
+    void render(Output& out);
 };
 
 using Channel = SoundGenerator::Channel;

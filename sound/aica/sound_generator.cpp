@@ -152,7 +152,7 @@ void SoundGenerator::mix_sample(std::int16_t& out_left, std::int16_t& out_right)
     std::int32_t right = 0;
     std::memset(mixs, 0, sizeof mixs);
     for (std::uint32_t i = 0; i < channel_count; ++i) {
-        if (channels[i].playing) channels[i].mix(left, right);
+        if (channels[i].playing) channels[i].mix(left, right, traced);
     }
     std::memset(registers + reg::exts, 0, 8);
     run_dsp();
