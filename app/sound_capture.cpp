@@ -36,7 +36,7 @@ void WavCapture::open(const std::string& path) {
     buffer_.reserve(buffer_values);
     // The header is written again with the sizes when the capture is finished.
     const unsigned char blank[header_bytes] = {};
-    open_ = file_.open(path, korvid::host::TempName::unique) && file_.write(blank, header_bytes);
+    open_ = file_.open(path) && file_.write(blank, header_bytes);
     if (!open_) error_ = file_.error();
 }
 

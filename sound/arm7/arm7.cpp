@@ -105,11 +105,20 @@ void Arm7::switch_mode(std::uint32_t new_mode, bool entering_exception) {
             fiq_bank.r14 = r[14];
             fiq_bank.spsr = spsr;
             break;
-        case mode_irq: save(irq_bank); break;
-        case mode_svc: save(svc_bank); break;
-        case mode_abt: save(abt_bank); break;
-        case mode_und: save(und_bank); break;
-        default: break;
+        case mode_irq:
+            save(irq_bank);
+            break;
+        case mode_svc:
+            save(svc_bank);
+            break;
+        case mode_abt:
+            save(abt_bank);
+            break;
+        case mode_und:
+            save(und_bank);
+            break;
+        default:
+            break;
     }
     const std::uint32_t saved = spsr;
 
@@ -125,11 +134,21 @@ void Arm7::switch_mode(std::uint32_t new_mode, bool entering_exception) {
             r[14] = fiq_bank.r14;
             spsr = entering_exception ? old : fiq_bank.spsr;
             break;
-        case mode_irq: load(irq_bank); break;
-        case mode_svc: load(svc_bank); break;
-        case mode_abt: load(abt_bank); break;
-        case mode_und: load(und_bank); break;
-        default: running = false; break;
+        case mode_irq:
+            load(irq_bank);
+            break;
+        case mode_svc:
+            load(svc_bank);
+            break;
+        case mode_abt:
+            load(abt_bank);
+            break;
+        case mode_und:
+            load(und_bank);
+            break;
+        default:
+            running = false;
+            break;
     }
     mode = new_mode;
 

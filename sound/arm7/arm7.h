@@ -124,7 +124,9 @@ private:
     friend struct Arm7Ops;
 
     void take_fiq();
-    void execute();  // one instruction, the body of step
+    std::int32_t execute();  // one instruction, the body of step; returns its cost
+    template <bool Watching>
+    void run_loop();
 
     std::uint8_t* ram_ = nullptr;  // the bus's sound RAM, fetched when the core first needs it
 };

@@ -7,22 +7,22 @@
 namespace korvid::aica {
 
 enum class ArmClass : std::uint8_t {
-    data_immediate,   // ADD r0, r1, #imm
-    data_shift_imm,   // ADD r0, r1, r2, LSL #n
-    data_shift_reg,   // ADD r0, r1, r2, LSL r3
-    mrs,              // MRS r0, CPSR / SPSR
-    msr_register,     // MSR CPSR_fc, r0
-    msr_immediate,    // MSR CPSR_f, #imm
-    multiply,         // MUL r0, r1, r2 / MLA r0, r1, r2, r3
-    multiply_long,    // UMULL, UMLAL, SMULL, SMLAL RdLo, RdHi, Rm, Rs
-    swap,             // SWP r0, r1, [r2] / SWPB
-    load_signed,      // LDRSB / LDRSH r0, [r1, ...]
-    transfer_imm,     // LDR / STR / LDRB / STRB r0, [r1, #imm]
-    transfer_reg,     // LDR / STR / LDRB / STRB r0, [r1, r2, LSL #n]
-    block,            // LDM / STM r0!, {list}^
-    branch,           // B / BL target
-    swi,              // SWI #comment
-    undefined,        // everything else: halfword transfers, BX, coprocessor, v5 and later
+    data_immediate,  // ADD r0, r1, #imm
+    data_shift_imm,  // ADD r0, r1, r2, LSL #n
+    data_shift_reg,  // ADD r0, r1, r2, LSL r3
+    mrs,             // MRS r0, CPSR / SPSR
+    msr_register,    // MSR CPSR_fc, r0
+    msr_immediate,   // MSR CPSR_f, #imm
+    multiply,        // MUL r0, r1, r2 / MLA r0, r1, r2, r3
+    multiply_long,   // UMULL, UMLAL, SMULL, SMLAL RdLo, RdHi, Rm, Rs
+    swap,            // SWP r0, r1, [r2] / SWPB
+    load_signed,     // LDRSB / LDRSH r0, [r1, ...]
+    transfer_imm,    // LDR / STR / LDRB / STRB r0, [r1, #imm]
+    transfer_reg,    // LDR / STR / LDRB / STRB r0, [r1, r2, LSL #n]
+    block,           // LDM / STM r0!, {list}^
+    branch,          // B / BL target
+    swi,             // SWI #comment
+    undefined,       // everything else: halfword transfers, BX, coprocessor, v5 and later
 };
 
 constexpr std::uint32_t decode_index(std::uint32_t instruction) {
@@ -54,12 +54,18 @@ constexpr ArmClass classify(std::uint32_t index) {
             if ((hi & 0xFB) == 0x30) return ArmClass::undefined;
             if ((hi & 0xFB) == 0x32) return ArmClass::msr_immediate;
             return ArmClass::data_immediate;
-        case 2: return ArmClass::transfer_imm;
-        case 3: return (lo & 1) ? ArmClass::undefined : ArmClass::transfer_reg;
-        case 4: return ArmClass::block;
-        case 5: return ArmClass::branch;
-        case 6: return ArmClass::undefined;  // coprocessor transfers
-        default: return (hi & 0x10) ? ArmClass::swi : ArmClass::undefined;
+        case 2:
+            return ArmClass::transfer_imm;
+        case 3:
+            return (lo & 1) ? ArmClass::undefined : ArmClass::transfer_reg;
+        case 4:
+            return ArmClass::block;
+        case 5:
+            return ArmClass::branch;
+        case 6:
+            return ArmClass::undefined;  // coprocessor transfers
+        default:
+            return (hi & 0x10) ? ArmClass::swi : ArmClass::undefined;
     }
 }
 

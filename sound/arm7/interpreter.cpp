@@ -18,7 +18,8 @@ namespace korvid::aica {
 namespace {
 
 using namespace arm_ops;
-using Handler = void (*)(Arm7&, u32);
+// A routine returns the cycles its instruction costs beyond the six every instruction pays.
+using Handler = u32 (*)(Arm7&, u32);
 
 template <u32 Index>
 constexpr Handler handler_for() {
@@ -68,61 +69,80 @@ constexpr std::array<Handler, 4096> make_table(std::index_sequence<Index...>) {
 
 constexpr std::array<Handler, 4096> dispatch = make_table(std::make_index_sequence<4096>());
 
-// EQ NE CS CC MI PL VS VC HI LS GE LT GT LE AL, and 15 which never passes.
-inline bool condition_passed(const Arm7& s, u32 cond) {
-    switch (cond) {
-        case 0x0: return s.z;
-        case 0x1: return !s.z;
-        case 0x2: return s.c;
-        case 0x3: return !s.c;
-        case 0x4: return s.n;
-        case 0x5: return !s.n;
-        case 0x6: return s.v;
-        case 0x7: return !s.v;
-        case 0x8: return s.c && !s.z;
-        case 0x9: return !s.c || s.z;
-        case 0xA: return s.n == s.v;
-        case 0xB: return s.n != s.v;
-        case 0xC: return !s.z && s.n == s.v;
-        case 0xD: return s.z || s.n != s.v;
-        case 0xE: return true;
-        default: return false;
+// Bit f of entry c says whether condition c (EQ NE CS CC MI PL VS VC HI LS GE LT GT LE AL,
+// and 15, which never passes) holds for flags f = N << 3 | Z << 2 | C << 1 | V.
+constexpr std::array<std::uint16_t, 16> condition_table = [] {
+    std::array<std::uint16_t, 16> table{};
+    for (u32 f = 0; f < 16; ++f) {
+        const bool n = f & 8, z = f & 4, c = f & 2, v = f & 1;
+        const bool holds[16] = {z,    !z,      c,       !c,     n,      !n,           v,
+                                !v,   c && !z, !c || z, n == v, n != v, !z && n == v, z || n != v,
+                                true, false};
+        for (u32 cond = 0; cond < 16; ++cond)
+            if (holds[cond]) table[cond] |= static_cast<std::uint16_t>(1u << f);
     }
+    return table;
+}();
+
+inline bool condition_passed(const Arm7& s, u32 cond) {
+    const u32 flags = (u32{s.n} << 3) | (u32{s.z} << 2) | (u32{s.c} << 1) | u32{s.v};
+    return (condition_table[cond] >> flags) & 1;
 }
 
 }  // namespace
 
-inline void Arm7::execute() {
+#if defined(__GNUC__)
+#define KORVID_ARM7_INLINE [[gnu::always_inline]] inline
+#else
+#define KORVID_ARM7_INLINE inline
+#endif
+
+KORVID_ARM7_INLINE std::int32_t Arm7::execute() {
     const u32 op = access::fetch(ram_, pc);
     pc += 4;
-    cycles += 6;
     const u32 cond = op >> 28;
-    if (cond != 0xE && !condition_passed(*this, cond)) return;
-    dispatch[decode_index(op)](*this, op);
+    if (cond != 0xE && !condition_passed(*this, cond)) return 6;
+    return 6 + static_cast<std::int32_t>(dispatch[decode_index(op)](*this, op));
 }
 
 void Arm7::step() {
     if (!ram_) ram_ = bus->sound_ram();
-    execute();
+    cycles += execute();
+}
+
+// The loop without a watch has one test fewer per instruction. The budget stays in a
+// register for the loop; nothing an instruction reaches reads or resets it while the core
+// runs.
+template <bool Watching>
+void Arm7::run_loop() {
+    Arm7Watch& watch = read_arm7_watch();
+    std::int32_t owed = cycles;
+    do {
+        if (fiq_pending) [[unlikely]]
+            take_fiq();
+        if constexpr (Watching) {
+            if (pc == watch.address && watch.count > 0) {
+                --watch.count;
+                write_arm7_watch_line(stderr, *this, pc);
+            }
+        }
+        r[15] = pc + 8;
+        ++instructions;
+        owed += execute();
+    } while (owed < 0 && running);
+    cycles = owed;
 }
 
 void Arm7::run(std::int32_t budget) {
     if (!running) return;
-    Arm7Watch& watch = read_arm7_watch();
+    const bool watching = read_arm7_watch().count > 0;
     cycles -= budget;
     if (cycles >= 0) return;
     if (!ram_) ram_ = bus->sound_ram();
-    while (running) {
-        if (fiq_pending) take_fiq();
-        if (pc == watch.address && watch.count > 0) {
-            --watch.count;
-            write_arm7_watch_line(stderr, *this, pc);
-        }
-        r[15] = pc + 8;
-        ++instructions;
-        execute();
-        if (cycles >= 0) break;
-    }
+    if (watching)
+        run_loop<true>();
+    else
+        run_loop<false>();
 }
 
 }  // namespace korvid::aica

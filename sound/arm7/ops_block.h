@@ -24,12 +24,9 @@ inline u32& user_register(Arm7& s, u32 index) {
 
 // LDM STM{IA,IB,DA,DB} Rn{!}, {list}{^}
 template <bool Pre, bool Up, bool User, bool WriteBack, bool Load>
-void block_transfer(Arm7& s, u32 op) {
+u32 block_transfer(Arm7& s, u32 op) {
     const u32 list = op & 0xFFFF;
-    if (list == 0) {
-        s.cycles += 2;
-        return;
-    }
+    if (list == 0) return 2;
     const u32 count = bit_counts[list & 0xFF] + bit_counts[list >> 8];
     const u32 rn = field(op, 16);
     const u32 base = s.r[rn];
@@ -40,7 +37,7 @@ void block_transfer(Arm7& s, u32 op) {
     else
         address = Pre ? aligned - 4 * count : aligned - 4 * count + 4;
     const u32 written_back = Up ? base + 4 * count : base - 4 * count;
-    s.cycles += 2 + 2 * count;
+    const u32 cost = 2 + 2 * count;
 
     if constexpr (Load) {
         const bool loads_pc = (list & 0x8000) != 0;
@@ -59,8 +56,8 @@ void block_transfer(Arm7& s, u32 op) {
         // A base in the list keeps the loaded value.
         if (WriteBack && !(list & (1u << rn))) s.r[rn] = written_back;
         if (loads_pc) {
-            s.cycles += 1;
             if constexpr (User) restore_status(s);
+            return cost + 1;
         }
     } else {
         // The base is written back once the first register is stored, so a base that is not
@@ -76,6 +73,7 @@ void block_transfer(Arm7& s, u32 op) {
             first = false;
         }
     }
+    return cost;
 }
 
 }  // namespace korvid::aica::arm_ops

@@ -24,16 +24,28 @@ using s64 = std::int64_t;
 
 enum Shift : u32 { lsl = 0, lsr = 1, asr = 2, ror = 3 };
 
-inline u32 field(u32 op, int low) { return (op >> low) & 15; }
+inline u32 field(u32 op, int low) {
+    return (op >> low) & 15;
+}
 
-inline u32 load8(Arm7& s, u32 a) { return access::read8(Arm7Ops::ram(s), *s.bus, a); }
-inline u32 load16(Arm7& s, u32 a) { return access::read16(Arm7Ops::ram(s), *s.bus, a); }
-inline u32 load32(Arm7& s, u32 a) { return access::read32(Arm7Ops::ram(s), *s.bus, a); }
+inline u32 load8(Arm7& s, u32 a) {
+    return access::read8(Arm7Ops::ram(s), *s.bus, a);
+}
+inline u32 load16(Arm7& s, u32 a) {
+    return access::read16(Arm7Ops::ram(s), *s.bus, a);
+}
+inline u32 load32(Arm7& s, u32 a) {
+    return access::read32(Arm7Ops::ram(s), *s.bus, a);
+}
 inline u32 load32_aligned(Arm7& s, u32 a) {
     return access::read32_aligned(Arm7Ops::ram(s), *s.bus, a);
 }
-inline void store8(Arm7& s, u32 a, u32 v) { access::write8(Arm7Ops::ram(s), *s.bus, a, v); }
-inline void store32(Arm7& s, u32 a, u32 v) { access::write32(Arm7Ops::ram(s), *s.bus, a, v); }
+inline void store8(Arm7& s, u32 a, u32 v) {
+    access::write8(Arm7Ops::ram(s), *s.bus, a, v);
+}
+inline void store32(Arm7& s, u32 a, u32 v) {
+    access::write32(Arm7Ops::ram(s), *s.bus, a, v);
+}
 
 inline void set_nz(Arm7& s, u32 result) {
     s.n = (result >> 31) != 0;
@@ -125,9 +137,13 @@ inline u32 rotated_immediate(u32 op) {
 }
 
 // The status word comes back from the current mode's SPSR (in USR and SYS only its mode).
-inline void restore_status(Arm7& s) { s.switch_mode(s.spsr & Arm7::psr_mode, false); }
+inline void restore_status(Arm7& s) {
+    s.switch_mode(s.spsr & Arm7::psr_mode, false);
+}
 
-inline bool is_user_or_system(u32 mode) { return mode == Arm7::mode_usr || mode == Arm7::mode_sys; }
+inline bool is_user_or_system(u32 mode) {
+    return mode == Arm7::mode_usr || mode == Arm7::mode_sys;
+}
 
 }  // namespace arm_ops
 }  // namespace korvid::aica

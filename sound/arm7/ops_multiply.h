@@ -18,18 +18,18 @@ inline u32 multiplier_bytes_unsigned(u32 rs) {
 
 // MUL{S} Rd, Rm, Rs / MLA{S} Rd, Rm, Rs, Rn
 template <bool Accumulate, bool S>
-void multiply(Arm7& s, u32 op) {
+u32 multiply(Arm7& s, u32 op) {
     const u32 rm = s.r[op & 15], rs = s.r[field(op, 8)], rn = s.r[field(op, 12)];
     u32 result = rm * rs;
     if constexpr (Accumulate) result += rn;
-    s.cycles += 1 + (Accumulate ? 1 : 0) + multiplier_bytes_signed(rs);
     s.r[field(op, 16)] = result;
     if constexpr (S) set_nz(s, result);
+    return 1 + (Accumulate ? 1 : 0) + multiplier_bytes_signed(rs);
 }
 
 // UMULL UMLAL SMULL SMLAL{S} RdLo, RdHi, Rm, Rs
 template <bool Signed, bool Accumulate, bool S>
-void multiply_long(Arm7& s, u32 op) {
+u32 multiply_long(Arm7& s, u32 op) {
     const u32 rm = s.r[op & 15], rs = s.r[field(op, 8)];
     const u32 lo_reg = field(op, 12), hi_reg = field(op, 16);
     u64 result;
@@ -39,14 +39,14 @@ void multiply_long(Arm7& s, u32 op) {
     else
         result = static_cast<u64>(rm) * rs;
     if constexpr (Accumulate) result += (static_cast<u64>(s.r[hi_reg]) << 32) | s.r[lo_reg];
-    s.cycles += 1 + (Accumulate ? 1 : 0) +
-                (Signed ? multiplier_bytes_signed(rs) : multiplier_bytes_unsigned(rs));
     s.r[lo_reg] = static_cast<u32>(result);
     s.r[hi_reg] = static_cast<u32>(result >> 32);  // after RdLo, so RdHi wins when they match
     if constexpr (S) {
         s.n = (result >> 63) != 0;
         s.z = result == 0;
     }
+    return 1 + (Accumulate ? 1 : 0) +
+           (Signed ? multiplier_bytes_signed(rs) : multiplier_bytes_unsigned(rs));
 }
 
 }  // namespace korvid::aica::arm_ops

@@ -7,13 +7,14 @@ namespace korvid::aica::arm_ops {
 
 // MRS Rd, CPSR / MRS Rd, SPSR
 template <bool Saved>
-void mrs(Arm7& s, u32 op) {
+u32 mrs(Arm7& s, u32 op) {
     s.r[field(op, 12)] = Saved ? s.spsr : s.pack_cpsr();
+    return 0;
 }
 
 // MSR CPSR_<fields>, Rm|#imm / MSR SPSR_<fields>, Rm|#imm
 template <bool Saved, bool Immediate>
-void msr(Arm7& s, u32 op) {
+u32 msr(Arm7& s, u32 op) {
     const u32 value = Immediate ? rotated_immediate(op) : s.r[op & 15];
     u32 byte_mask = 0;
     if (op & (1u << 16)) byte_mask |= 0x000000FF;  // c: control
@@ -31,19 +32,20 @@ void msr(Arm7& s, u32 op) {
         s.cpsr = updated;
         s.unpack_cpsr();
     }
+    return 0;
 }
 
 // B target / BL target
 template <bool Link>
-void branch(Arm7& s, u32 op) {
+u32 branch(Arm7& s, u32 op) {
     const u32 offset = static_cast<u32>(static_cast<s32>(op << 8) >> 6);
     if constexpr (Link) s.r[14] = s.pc;
     s.pc = s.pc + 4 + offset;  // A + 8 + offset, pc already being A + 4
-    s.cycles += 3;
+    return 3;
 }
 
 // SWI #comment
-inline void software_interrupt(Arm7& s, u32) {
+inline u32 software_interrupt(Arm7& s, u32) {
     const u32 return_address = s.pc;
     ++s.swis;
     s.switch_mode(Arm7::mode_svc, true);
@@ -51,9 +53,12 @@ inline void software_interrupt(Arm7& s, u32) {
     s.irq_enabled = false;
     s.pack_cpsr();
     s.pc = Arm7::vector_swi;
-    s.cycles += 3;
+    return 3;
 }
 
-inline void undefined(Arm7& s, u32) { s.undefined_instruction(); }
+inline u32 undefined(Arm7& s, u32) {
+    s.undefined_instruction();
+    return 0;
+}
 
 }  // namespace korvid::aica::arm_ops

@@ -10,7 +10,7 @@ namespace korvid::aica::arm_ops {
 // 12-bit immediate or Rm shifted by an immediate amount.
 template <bool RegisterOffset, u32 ShiftType, bool Pre, bool Up, bool Byte, bool WriteBack,
           bool Load>
-void transfer(Arm7& s, u32 op) {
+u32 transfer(Arm7& s, u32 op) {
     u32 offset;
     if constexpr (RegisterOffset) {
         bool carry = s.c;
@@ -26,18 +26,16 @@ void transfer(Arm7& s, u32 op) {
 
     if constexpr (Load) {
         const u32 value = Byte ? load8(s, address) : load32(s, address);
-        s.cycles += 4;
         if constexpr (writes_back) s.r[rn] = indexed;
         // LDRT with an immediate offset, like LDRB, only fills the r15 slot.
         constexpr bool jumps = !Byte && (Pre || !WriteBack || RegisterOffset);
         if (jumps && rd == 15) {
             s.pc = value & ~3u;
-            s.cycles += 2;
-        } else {
-            s.r[rd] = value;
+            return 6;
         }
+        s.r[rd] = value;
+        return 4;
     } else {
-        s.cycles += 3;
         if constexpr (Pre && WriteBack) s.r[rn] = indexed;  // Rd = Rn stores the new address
         const u32 value = s.r[rd];
         if constexpr (Byte)
@@ -45,13 +43,14 @@ void transfer(Arm7& s, u32 op) {
         else
             store32(s, address, value);
         if constexpr (!Pre) s.r[rn] = indexed;
+        return 3;
     }
 }
 
 // LDRSB LDRSH Rd, [Rn, +/-offset]{!} and Rd, [Rn], +/-offset, the offset an 8-bit immediate
 // or Rm.
 template <bool Pre, bool Up, bool Immediate, bool WriteBack, bool Half>
-void load_signed(Arm7& s, u32 op) {
+u32 load_signed(Arm7& s, u32 op) {
     const u32 offset = Immediate ? (((op >> 4) & 0xF0) | (op & 0xF)) : s.r[op & 15];
     const u32 rn = field(op, 16);
     const u32 base = s.r[rn];
@@ -62,14 +61,14 @@ void load_signed(Arm7& s, u32 op) {
         value = static_cast<u32>(static_cast<s32>(load16(s, address & ~1u) << 16) >> 16);
     else
         value = static_cast<u32>(static_cast<s32>(load8(s, address) << 24) >> 24);
-    s.cycles += 4;
     if constexpr (!Pre || WriteBack) s.r[rn] = indexed;
     s.r[field(op, 12)] = value;
+    return 4;
 }
 
 // SWP Rd, Rm, [Rn] / SWPB Rd, Rm, [Rn]
 template <bool Byte>
-void swap(Arm7& s, u32 op) {
+u32 swap(Arm7& s, u32 op) {
     const u32 address = s.r[field(op, 16)];
     const u32 source = s.r[op & 15];
     if constexpr (Byte) {
@@ -81,6 +80,7 @@ void swap(Arm7& s, u32 op) {
         store32(s, address, source);
         s.r[field(op, 12)] = value;
     }
+    return 0;
 }
 
 }  // namespace korvid::aica::arm_ops

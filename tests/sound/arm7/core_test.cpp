@@ -14,9 +14,9 @@ using testing::BusAccess;
 using testing::CoreOnTestBus;
 using testing::TestBus;
 
-constexpr std::uint32_t nop = 0xE1A00000;        // mov r0, r0
-constexpr std::uint32_t halt = 0xEAFFFFFE;       // b .
-constexpr std::uint32_t clear_f = 0xE321F013;    // msr cpsr_c, #0x13 (SVC, I and F clear)
+constexpr std::uint32_t nop = 0xE1A00000;         // mov r0, r0
+constexpr std::uint32_t halt = 0xEAFFFFFE;        // b .
+constexpr std::uint32_t clear_f = 0xE321F013;     // msr cpsr_c, #0x13 (SVC, I and F clear)
 constexpr std::uint32_t fiq_return = 0xE25EF004;  // subs pc, lr, #4
 
 TEST(Arm7Core, StartsHeldInSvcWithFiqsMasked) {
@@ -135,7 +135,9 @@ struct EntryCase {
     std::uint32_t vector;
 };
 
-void PrintTo(const EntryCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const EntryCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Arm7Entry : public ::testing::TestWithParam<EntryCase> {};
 
@@ -256,7 +258,7 @@ TEST(Arm7Fiq, AHandlerThatAcknowledgesReturnsToTheInterruptedCode) {
     EXPECT_EQ(core.fiqs, 1u);
     EXPECT_EQ(core.mode, Arm7::mode_svc);
     EXPECT_TRUE(core.fiq_enabled);
-    EXPECT_EQ(core.pc, 0xCu);  // parked on the halt
+    EXPECT_EQ(core.pc, 0xCu);       // parked on the halt
     EXPECT_EQ(core.r[8], 0xAAAAu);  // the handler used FIQ's own r8 and r9
     EXPECT_EQ(core.fiq_bank.r8_12[0], 0x802D00u);
     ASSERT_EQ(f.bus.accesses.size(), 1u);
@@ -341,7 +343,7 @@ TEST(Arm7Bus, RoutesEachAccessByAddressBit23) {
     EXPECT_EQ(core.read32(0x1001), 0x11443322u);  // rotated: the lowest byte comes out highest
     EXPECT_EQ(core.read32(0x1003), 0x33221144u);
     EXPECT_EQ(core.read8(0x1002), 0x33u);
-    EXPECT_EQ(core.read16(0x1003), 0x4433u);  // bit 0 ignored
+    EXPECT_EQ(core.read16(0x1003), 0x4433u);          // bit 0 ignored
     EXPECT_EQ(core.read32(0x00300004), 0xCAFEF00Du);  // above 2 MB mirrors
     EXPECT_EQ(core.read32(0xFF201000), 0x44332211u);  // bits 24-31 ignored
     EXPECT_TRUE(bus.accesses.empty());
@@ -358,10 +360,31 @@ TEST(Arm7Bus, RoutesEachAccessByAddressBit23) {
     core.write8(0x0080AD04, 0x301);
     core.write32(0xFF812345, 7);
     const std::vector<BusAccess> expected = {
-        {false, 0x2D00, 0, 1},    {false, 0x2D00, 0, 2}, {false, 0x2D01, 0, 4},
-        {true, 0x2D04, 0x01, 1},  {true, 0x2345, 7, 4},
+        {false, 0x2D00, 0, 1},   {false, 0x2D00, 0, 2}, {false, 0x2D01, 0, 4},
+        {true, 0x2D04, 0x01, 1}, {true, 0x2345, 7, 4},
     };
     EXPECT_EQ(bus.accesses, expected);
+}
+
+TEST(Arm7Bus, LoadsFromTheRegistersTakeTheLowBitsOfTheBusValue) {
+    CoreOnTestBus f;
+    Arm7& core = f.core;
+    f.bus.read_value = 0x123487F5;
+    f.bus.load(0x1000, {
+                           0xE1D100F2,  // ldrsh r0, [r1, #2]
+                           0xE1D120D0,  // ldrsb r2, [r1]
+                           0xE5913001,  // ldr r3, [r1, #1]
+                           0xE5D14000,  // ldrb r4, [r1]
+                       });
+    core.r[1] = 0x00802D00;
+    for (std::uint32_t at = 0x1000; at < 0x1010; at += 4) f.step_at(at);
+    EXPECT_EQ(core.r[0], 0xFFFF87F5u);
+    EXPECT_EQ(core.r[2], 0xFFFFFFF5u);
+    EXPECT_EQ(core.r[3], 0x123487F5u);  // not rotated
+    EXPECT_EQ(core.r[4], 0xF5u);
+    const std::vector<BusAccess> expected = {
+        {false, 0x2D02, 0, 2}, {false, 0x2D00, 0, 1}, {false, 0x2D01, 0, 4}, {false, 0x2D00, 0, 1}};
+    EXPECT_EQ(f.bus.accesses, expected);
 }
 
 }  // namespace

@@ -360,13 +360,21 @@ std::vector<StepCase> cases() {
          .regs = {{0, 0x2000}, {13, 0x1111}, {14, 0x2222}},
          .cycles = 12,
          .expect_memory = {{0x2000, 0x3333}, {0x2004, 0x4444}},
-         .setup = [](Arm7& s) { s.usr_bank = {0x3333, 0x4444}; }},
+         .setup =
+             [](Arm7& s) {
+                 s.usr_bank = {0x3333, 0x4444};
+             }},
         {.name = "ldm_caret_in_fiq_loads_the_user_registers",
          .instruction = 0xE8D07F00,  // ldmia r0, {r8-r14}^
          .mode = Arm7::mode_fiq,
          .regs = {{0, 0x2000}, {8, 0xF8}, {13, 0xFD}, {14, 0xFE}},
-         .memory = {{0x2000, 8}, {0x2004, 9}, {0x2008, 10}, {0x200C, 11}, {0x2010, 12},
-                    {0x2014, 13}, {0x2018, 14}},
+         .memory = {{0x2000, 8},
+                    {0x2004, 9},
+                    {0x2008, 10},
+                    {0x200C, 11},
+                    {0x2010, 12},
+                    {0x2014, 13},
+                    {0x2018, 14}},
          .cycles = 22,
          .expect_regs = {{8, 0xF8}, {13, 0xFD}, {14, 0xFE}},
          .check =
@@ -427,7 +435,9 @@ std::vector<StepCase> cases() {
     };
 }
 
-void PrintTo(const StepCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const StepCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ArmStep : public ::testing::TestWithParam<StepCase> {};
 
@@ -450,7 +460,8 @@ TEST_P(ArmStep, MatchesTheTable) {
 
     EXPECT_EQ(core.pc, t.pc);
     EXPECT_EQ(core.cycles, t.cycles);
-    for (const Reg& reg : t.expect_regs) EXPECT_EQ(core.r[reg.index], reg.value) << "r" << reg.index;
+    for (const Reg& reg : t.expect_regs)
+        EXPECT_EQ(core.r[reg.index], reg.value) << "r" << reg.index;
     for (const Word& w : t.expect_memory)
         EXPECT_EQ(f.bus.get32(w.address), w.value) << std::hex << "at 0x" << w.address;
     if (t.expect_flags >= 0) {
@@ -470,7 +481,9 @@ struct UndefinedCase {
     std::uint32_t instruction;
 };
 
-void PrintTo(const UndefinedCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const UndefinedCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ArmUndefined : public ::testing::TestWithParam<UndefinedCase> {};
 
@@ -496,17 +509,17 @@ TEST_P(ArmUndefined, TakesTheException) {
 
 INSTANTIATE_TEST_SUITE_P(
     Encodings, ArmUndefined,
-    ::testing::Values(UndefinedCase{"ldrh", 0xE1D100B0},          // ldrh r0, [r1]
-                      UndefinedCase{"strh", 0xE1C100B0},          // strh r0, [r1]
-                      UndefinedCase{"strsb_space", 0xE1C100D0},   // ldrd r0, [r1] on v5E
-                      UndefinedCase{"bx", 0xE12FFF1E},            // bx lr
-                      UndefinedCase{"clz", 0xE16F0F11},           // clz r0, r1
-                      UndefinedCase{"smlabb", 0xE1000281},        // v5E multiply
+    ::testing::Values(UndefinedCase{"ldrh", 0xE1D100B0},         // ldrh r0, [r1]
+                      UndefinedCase{"strh", 0xE1C100B0},         // strh r0, [r1]
+                      UndefinedCase{"strsb_space", 0xE1C100D0},  // ldrd r0, [r1] on v5E
+                      UndefinedCase{"bx", 0xE12FFF1E},           // bx lr
+                      UndefinedCase{"clz", 0xE16F0F11},          // clz r0, r1
+                      UndefinedCase{"smlabb", 0xE1000281},       // v5E multiply
                       UndefinedCase{"immediate_tst_without_s", 0xE3000000},
-                      UndefinedCase{"ldrex_space", 0xE1910F9F},   // 0001 1001 / 1001
+                      UndefinedCase{"ldrex_space", 0xE1910F9F},  // 0001 1001 / 1001
                       UndefinedCase{"register_offset_with_bit_4", 0xE7910012},
-                      UndefinedCase{"mcr", 0xEE010F10},           // mcr p15, 0, r0, c1, c0
-                      UndefinedCase{"ldc", 0xED910100}),          // ldc p1, c0, [r1]
+                      UndefinedCase{"mcr", 0xEE010F10},   // mcr p15, 0, r0, c1, c0
+                      UndefinedCase{"ldc", 0xED910100}),  // ldc p1, c0, [r1]
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

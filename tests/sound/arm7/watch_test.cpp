@@ -17,7 +17,9 @@ struct ParseCase {
     int count;
 };
 
-void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ParseCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Arm7WatchParse : public ::testing::TestWithParam<ParseCase> {};
 
@@ -27,23 +29,22 @@ TEST_P(Arm7WatchParse, GivesAddressAndCount) {
     EXPECT_EQ(watch.count, GetParam().count);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, Arm7WatchParse,
-    ::testing::Values(ParseCase{"unset", nullptr, 0xFFFFFFFF, 0},
-                      ParseCase{"hex_with_count", "0x1c,2", 0x1C, 2},
-                      ParseCase{"decimal_without_count", "4096", 0x1000, 8},
-                      ParseCase{"count_zero", "4096,0", 0x1000, 0},
-                      ParseCase{"octal", "010", 8, 8},
-                      ParseCase{"negative_count", "0x1000,-3", 0x1000, -3}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Values, Arm7WatchParse,
+                         ::testing::Values(ParseCase{"unset", nullptr, 0xFFFFFFFF, 0},
+                                           ParseCase{"hex_with_count", "0x1c,2", 0x1C, 2},
+                                           ParseCase{"decimal_without_count", "4096", 0x1000, 8},
+                                           ParseCase{"count_zero", "4096,0", 0x1000, 0},
+                                           ParseCase{"octal", "010", 8, 8},
+                                           ParseCase{"negative_count", "0x1000,-3", 0x1000, -3}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The variable is read once per process, so this is the only test here that runs a core.
 TEST(Arm7Watch, PrintsTheRegistersBeforeTheWatchedInstructionRuns) {
     ASSERT_EQ(setenv("KORVID_ARM7_WATCH", "0x1c,2", 1), 0);
     testing::CoreOnTestBus f;
     Arm7& core = f.core;
-    f.bus.put32(0, 0xE321F013);                  // msr cpsr_c, #0x13: FIQs on
-    f.bus.put32(Arm7::vector_fiq, 0xE25EF004);   // subs pc, lr, #4, without acknowledging
+    f.bus.put32(0, 0xE321F013);                 // msr cpsr_c, #0x13: FIQs on
+    f.bus.put32(Arm7::vector_fiq, 0xE25EF004);  // subs pc, lr, #4, without acknowledging
     for (int i = 0; i < 13; ++i) core.r[i] = 0x100 + static_cast<std::uint32_t>(i);
     core.set_fiq(1, 0);
     ::testing::internal::CaptureStderr();

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <array>
 #include <cstdio>
+#include <sstream>
 
 namespace korvid::test {
 
@@ -20,6 +21,14 @@ CommandOutcome run_command(const std::string& command) {
 
 bool have_program(const std::string& name) {
     return run_command("command -v '" + name + "' >/dev/null 2>&1; echo $?").output == "0\n";
+}
+
+std::vector<std::string> split_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) lines.push_back(line);
+    return lines;
 }
 
 }  // namespace korvid::test

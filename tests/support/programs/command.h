@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace korvid::test {
 
@@ -15,5 +16,8 @@ CommandOutcome run_command(const std::string& command);
 
 // Whether a program is found on the PATH.
 bool have_program(const std::string& name);
+
+// The lines of a program's output, without their newlines.
+std::vector<std::string> split_lines(const std::string& text);
 
 }  // namespace korvid::test

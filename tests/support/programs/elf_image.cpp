@@ -21,8 +21,7 @@ std::uint32_t le16(const std::vector<std::uint8_t>& b, std::size_t at) {
 
 }  // namespace
 
-ElfImage read_elf_image(const std::string& path, std::uint16_t machine,
-                        const char* machine_name) {
+ElfImage read_elf_image(const std::string& path, std::uint16_t machine, const char* machine_name) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("cannot open " + path);
     const std::vector<std::uint8_t> b((std::istreambuf_iterator<char>(in)),

@@ -19,8 +19,7 @@ struct ElfImage {
 
 // Reads path, which must be an ELF file for the given machine (e_machine); throws
 // std::runtime_error naming the file and the fault otherwise.
-ElfImage read_elf_image(const std::string& path, std::uint16_t machine,
-                        const char* machine_name);
+ElfImage read_elf_image(const std::string& path, std::uint16_t machine, const char* machine_name);
 
 inline constexpr std::uint16_t elf_machine_arm = 40;
 inline constexpr std::uint16_t elf_machine_sh = 42;

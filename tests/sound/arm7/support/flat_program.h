@@ -12,8 +12,8 @@
 namespace korvid::aica::testing {
 
 // Where the tool puts things in sound RAM.
-inline constexpr std::uint32_t vectors_end = 0x20;            // programs load above this
-inline constexpr std::uint32_t stack_top = 0x1FFF00;          // user stack, growing down
+inline constexpr std::uint32_t vectors_end = 0x20;             // programs load above this
+inline constexpr std::uint32_t stack_top = 0x1FFF00;           // user stack, growing down
 inline constexpr std::uint32_t system_call_port = 0x00807FF0;  // SVC r13: the register the SWI
                                                                // handler stores to
 inline constexpr std::uint32_t halt_instruction = 0xEAFFFFFE;  // B to itself
