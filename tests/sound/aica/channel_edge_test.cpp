@@ -13,6 +13,7 @@ namespace {
 using korvid::test::configure;
 using korvid::test::fill16;
 using korvid::test::key;
+using korvid::test::play_constant;
 using korvid::test::SoundRig;
 using korvid::test::Voice;
 
@@ -86,9 +87,7 @@ TEST(ChannelEnds, SamplesStopOrLoopAtTheirEnd) {
     for (const Case& c : cases) {
         SoundRig rig;
         rig.w16(0x2800, 15);
-        fill16(rig, 0x10000, 0x200, 1000);
-        configure(rig, Voice{.loop = c.loop, .lsa = c.lsa, .lea = c.lea});
-        key(rig, 0, true);
+        play_constant(rig, Voice{.loop = c.loop, .lsa = c.lsa, .lea = c.lea}, 1000);
         const uint32_t until = c.stops_after ? c.stops_after : 1000;
         rig.ticks(until - 1);
         EXPECT_EQ(rig.aica.generator.active_voices(), 1u) << c.name;
@@ -134,9 +133,7 @@ TEST(ChannelAddressing, SampleKindsAndStartAddresses) {
 
 TEST(ChannelEnvelope, LinkedDecayStartsAtTheLoopStartEvenMidAttack) {
     SoundRig rig;
-    fill16(rig, 0x10000, 0x100, 1000);
-    configure(rig, Voice{.lsa = 40, .lea = 0x100, .ar = 2, .lpslnk = true});
-    key(rig, 0, true);
+    play_constant(rig, Voice{.lsa = 40, .lea = 0x100, .ar = 2, .lpslnk = true}, 1000);
     rig.ticks(39);
     EXPECT_EQ((monitor(rig, 0, 0x2810) >> 13) & 3, 0u) << "attack";
     rig.ticks(1);
@@ -146,9 +143,7 @@ TEST(ChannelEnvelope, LinkedDecayStartsAtTheLoopStartEvenMidAttack) {
 
 TEST(ChannelEnvelope, LinkedAttackHoldsAtFullLevelUntilTheLoopStart) {
     SoundRig rig;
-    fill16(rig, 0x10000, 0x100, 1000);
-    configure(rig, Voice{.lsa = 40, .lea = 0x100, .d1r = 31, .dl = 31, .lpslnk = true});
-    key(rig, 0, true);
+    play_constant(rig, Voice{.lsa = 40, .lea = 0x100, .d1r = 31, .dl = 31, .lpslnk = true}, 1000);
     rig.ticks(30);
     EXPECT_EQ(channel(rig, 0).aeg_state, 0u);
     EXPECT_EQ(channel(rig, 0).aeg_level, 0);
@@ -159,9 +154,7 @@ TEST(ChannelEnvelope, LinkedAttackHoldsAtFullLevelUntilTheLoopStart) {
 TEST(ChannelLevels, VoffIgnoresEnvelopeLfoAndTotalLevel) {
     SoundRig rig;
     rig.w16(0x2800, 15);
-    fill16(rig, 0x10000, 100, 1000);
-    configure(rig, Voice{.ar = 0, .lfo = 31 << 10 | 7, .tl = 255, .voff = true});
-    key(rig, 0, true);
+    play_constant(rig, Voice{.ar = 0, .lfo = 31 << 10 | 7, .tl = 255, .voff = true}, 1000);
     rig.ticks(300);
     for (const auto& f : rig.out) ASSERT_EQ(f.left, 1000);
 }
@@ -170,9 +163,7 @@ TEST(ChannelLevels, VoffIgnoresEnvelopeLfoAndTotalLevel) {
 TEST(ChannelLevels, FullScaleDryAndSend) {
     SoundRig rig;
     rig.w16(0x2800, 15);
-    fill16(rig, 0x10000, 100, 32767);
-    configure(rig, Voice{.imxl = 15, .isel = 3});
-    key(rig, 0, true);
+    play_constant(rig, Voice{.imxl = 15, .isel = 3}, 32767);
     rig.ticks(2);
     EXPECT_EQ(rig.out[1].left, 32767);
     EXPECT_EQ(rig.aica.generator.mixs[3], 524272);
@@ -276,9 +267,7 @@ TEST(ChannelMonitor, LoopFlagIsReadToClear) {
 
 TEST(ChannelMonitor, EnvelopeLevelAndCurrentAddress) {
     SoundRig rig;
-    fill16(rig, 0x10000, 0x100, 1000);
-    configure(rig, Voice{.lsa = 0, .lea = 100, .ar = 0});
-    key(rig, 0, true);
+    play_constant(rig, Voice{.lsa = 0, .lea = 100, .ar = 0}, 1000);
     rig.ticks(10);
     EXPECT_EQ(monitor(rig, 0, 0x2810), 640u) << "attack at attenuation 640";
     EXPECT_EQ(monitor(rig, 0, 0x2814), 10u);

@@ -18,8 +18,8 @@
 namespace {
 
 using korvid::test::configure;
-using korvid::test::fill16;
 using korvid::test::key;
+using korvid::test::play_constant;
 using korvid::test::SoundRig;
 using korvid::test::Voice;
 using Frame = SoundRig::Frame;
@@ -135,9 +135,7 @@ TEST_F(Channels, LevelsAndPanSetThePeaks) {
     for (const Case& c : cases) {
         Capture cap(dir, c.name);
         SoundRig& r = cap.rig;
-        fill16(r, 0x10000, 100, 32767);
-        configure(r, Voice{.disdl = c.disdl, .dipan = c.dipan, .tl = c.tl});
-        key(r, 0, true);
+        play_constant(r, Voice{.disdl = c.disdl, .dipan = c.dipan, .tl = c.tl}, 32767);
         r.ticks(50);
         const std::vector<Frame> out = cap.heard();
         const int base = static_cast<int>(c.tl) + kLevelAttenuation[c.disdl];
@@ -154,9 +152,7 @@ TEST_F(Channels, LevelsAndPanSetThePeaks) {
 TEST_F(Channels, WholeMixGoesThroughTheCapture) {
     Capture cap(dir, "WholeMixGoesThroughTheCapture");
     SoundRig& rig = cap.rig;
-    fill16(rig, 0x10000, 100, 32767);
-    configure(rig, Voice{.dipan = 0x0F});
-    key(rig, 0, true);
+    play_constant(rig, Voice{.dipan = 0x0F}, 32767);
     rig.ticks(200);
     const std::vector<Frame> out = cap.heard();
     ASSERT_EQ(out.size(), 200u);
@@ -180,9 +176,7 @@ TEST_F(Channels, AttackRates) {
     for (const Case& c : cases) {
         Capture cap(dir, "AR" + std::to_string(c.ar));
         SoundRig& r = cap.rig;
-        fill16(r, 0x10000, 100, 32767);
-        configure(r, Voice{.ar = c.ar});
-        key(r, 0, true);
+        play_constant(r, Voice{.ar = c.ar}, 32767);
         r.ticks(1000);
         const std::vector<Frame> out = cap.heard();
         EXPECT_EQ(out[0].left, c.first) << "AR " << c.ar;
@@ -197,9 +191,7 @@ TEST_F(Channels, AttackRates) {
 TEST_F(Channels, ReleaseFallsAtTheRateTableSpeed) {
     Capture cap(dir, "ReleaseFallsAtTheRateTableSpeed");
     SoundRig& rig = cap.rig;
-    fill16(rig, 0x10000, 100, 32767);
-    configure(rig, Voice{.rr = 16});
-    key(rig, 0, true);
+    play_constant(rig, Voice{.rr = 16}, 32767);
     rig.ticks(100);
     key(rig, 0, false);
     rig.ticks(44100);
@@ -226,9 +218,7 @@ TEST_F(Channels, AnLfoCycleLasts256Periods) {
     for (const uint32_t f : {31u, 28u, 20u}) {
         Capture cap(dir, "LFOF" + std::to_string(f));
         SoundRig& r = cap.rig;
-        fill16(r, 0x10000, 100, 32767);
-        configure(r, Voice{.lfo = f << 10 | 7});
-        key(r, 0, true);
+        play_constant(r, Voice{.lfo = f << 10 | 7}, 32767);
         const uint32_t period =
             ((4 - (f & 3)) << (7 - (f >> 2))) + 4 * (128 >> (f >> 2)) - 4;
         const uint32_t cycle = 256 * period;

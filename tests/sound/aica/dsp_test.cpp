@@ -13,6 +13,7 @@ namespace {
 using korvid::test::configure;
 using korvid::test::fill16;
 using korvid::test::key;
+using korvid::test::play_constant;
 using korvid::test::SoundRig;
 using korvid::test::Voice;
 namespace dsp = korvid::aica::dsp;
@@ -206,9 +207,7 @@ TEST(Mixer, MasterMonoVolumeAndConverter) {
     for (const Case& c : cases) {
         SoundRig rig;
         rig.w16(0x2800, c.master);
-        fill16(rig, 0x10000, 100, 1000);
-        configure(rig, Voice{.dipan = 0x1F});
-        key(rig, 0, true);
+        play_constant(rig, Voice{.dipan = 0x1F}, 1000);
         rig.ticks(3);
         EXPECT_EQ(rig.out[2].left, c.left) << c.name;
         EXPECT_EQ(rig.out[2].right, c.right) << c.name;

@@ -2,6 +2,7 @@
 // than taken from the code under test.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "tests/sound/aica/sound_rig.h"
@@ -66,6 +67,13 @@ inline void key(SoundRig& rig, uint32_t channel, bool on) {
 // Every sound-RAM sample at start holds `value` (16-bit PCM).
 inline void fill16(SoundRig& rig, uint32_t start, uint32_t count, int16_t value) {
     for (uint32_t i = 0; i < count; ++i) rig.put16(start + 2 * i, value);
+}
+
+// A voice on a constant sample (16-bit, at its start, as far as its loop reaches), keyed on.
+inline void play_constant(SoundRig& rig, const Voice& v, int16_t value) {
+    fill16(rig, v.start, std::max(v.lsa, v.lea) + 1, value);
+    configure(rig, v);
+    key(rig, v.channel, true);
 }
 
 }  // namespace korvid::test
