@@ -226,6 +226,7 @@ bool OffscreenTarget::render(PvrRenderer& renderer, const DisplayList& list,
                  [&] { return vkBeginCommandBuffer(command_buffer, &begin); }))
         return false;
 
+    const std::uint64_t serial = context->submissions.recording();
     renderer.prepare_textures(command_buffer, list, params.stride);
     vkCmdPipelineBarrier(command_buffer,
                          VK_PIPELINE_STAGE_TRANSFER_BIT | VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT,
@@ -264,7 +265,7 @@ bool OffscreenTarget::render(PvrRenderer& renderer, const DisplayList& list,
     }
     if (!submit()) {
         // The recorded texture uploads never run: the renderer forgets what they were to fill.
-        renderer.abandon_recording();
+        renderer.abandon_recording(serial);
         return false;
     }
     pixels_valid = false;
