@@ -47,9 +47,14 @@ void VkTest::check_validation(const std::string& text) {
 }
 
 std::string VkTest::take_stderr() {
+    std::string text = take_stderr_unchecked();
+    check_validation(text);
+    return text;
+}
+
+std::string VkTest::take_stderr_unchecked() {
     if (!capturing_) return {};
     std::string text = ::testing::internal::GetCapturedStderr();
-    check_validation(text);
     ::testing::internal::CaptureStderr();
     return text;
 }

@@ -49,6 +49,8 @@ protected:
     // Standard error since the test began (or since the previous call), with the validation
     // layer's lines checked.
     std::string take_stderr();
+    // The same without looking for validation messages (for a test that provokes one).
+    std::string take_stderr_unchecked();
 
     void write_vram16(std::uint32_t address, std::uint16_t value);
 
