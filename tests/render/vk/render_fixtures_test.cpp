@@ -351,7 +351,10 @@ void punch_through_case(Scene& s) {
 
 // A modifier volume over the top half, with a shadow scale of 0x80 / 256: only the left strip,
 // the one affected by modifier volumes, is darkened there.
-void modifier_volume_case(Scene& s, std::uint32_t modvol_list, const char* env) {
+// With a translucent strip over the shadow, the volumes are drawn before it: the strip itself is
+// not darkened.
+void modifier_volume_case(Scene& s, std::uint32_t modvol_list, const char* env,
+                          bool translucent = false) {
     s.params.shadow_scale = 0x80 / 256.0f;
     s.env = env;
     Polygon affected = opaque;
@@ -363,9 +366,18 @@ void modifier_volume_case(Scene& s, std::uint32_t modvol_list, const char* env) 
     s.ta.modvol_triangle({.a = {0, 0, 1}, .b = {640, 0, 1}, .c = {0, 240, 1}});
     s.ta.modvol_triangle({.a = {640, 0, 1}, .b = {640, 240, 1}, .c = {0, 240, 1}}, true);
     s.ta.end_of_list();
+    const float a = 128 / 255.0f;
+    if (translucent) {
+        flat_quad(s.ta, {.list = list_translucent, .isp = isp_word(always),
+                         .tsp = tsp_blend(4, 5) | tsp_use_alpha},
+                  20, 20, 80, 80, 2, 0x800000FF);
+        s.ta.end_of_list();
+    }
     const bool shadowed = modvol_list == list_opaque_modvol && !env;
     const float k = 1 - s.params.shadow_scale;
-    s.expect(160, 120, shadowed ? bytes(blend({0, 0, 0, k}, {1, 1, 1, 1})) : white, 2);
+    const auto shadow = blend({0, 0, 0, k}, {1, 1, 1, 1});
+    s.expect(160, 120, shadowed ? bytes(shadow) : white, 2);
+    if (translucent) s.expect(50, 50, bytes(blend({0, 0, 1, a}, shadow)), 2);
     s.expect(480, 120, white);
     s.expect(160, 360, white);
 }
@@ -502,6 +514,9 @@ std::vector<RenderCase> all_cases() {
                    [](Scene& s) { modifier_volume_case(s, list_opaque_modvol, nullptr); }});
     all.push_back({"TranslucentModifierVolumeHasNoEffect",
                    [](Scene& s) { modifier_volume_case(s, list_translucent_modvol, nullptr); }});
+    all.push_back({"ModifierVolumesBeforeTranslucentStrips", [](Scene& s) {
+                       modifier_volume_case(s, list_opaque_modvol, nullptr, true);
+                   }});
     all.push_back({"ModifierVolumesSwitchedOff", [](Scene& s) {
                        modifier_volume_case(s, list_opaque_modvol, "KORVID_NO_MODVOL");
                    }});
