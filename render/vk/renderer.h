@@ -36,6 +36,9 @@ struct PushConstants {
 };
 static_assert(sizeof(PushConstants) == 80);
 
+// The block with the view's scale and offset (everything else zero).
+PushConstants view_push_constants(const FrameParams& params);
+
 // Draw flags in PushConstants::flags.
 namespace draw_flag {
 inline constexpr std::int32_t shading_mask = 3;  // TSP bits 7-6
