@@ -68,11 +68,9 @@ void PvrRenderer::draw(VkCommandBuffer cmd, const DisplayList& list, const Frame
     if (list.vertices.empty() || !context) return;
     convert_vertices(list, params);
     const std::uint64_t bytes = gpu_vertices.size() * sizeof(GpuVertex);
-    HostBuffer* vertices = take_ring_buffer(vertex_ring, vertex_ring_index, vertex_ring_serial_, bytes);
+    HostBuffer* vertices = upload_vertices(cmd, vertex_ring, vertex_ring_index, vertex_ring_serial_,
+                                           gpu_vertices.data(), bytes);
     if (!vertices) return;
-    vertices->write(gpu_vertices.data(), bytes, 0);
-    const VkDeviceSize zero = 0;
-    vkCmdBindVertexBuffers(cmd, 0, 1, &vertices->buffer, &zero);
 
     PushConstants push = view_push_constants(params);
     colour_floats(params.fog.colour_vertex | 0xFF000000u, push.fog_vertex);

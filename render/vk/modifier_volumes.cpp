@@ -105,11 +105,9 @@ void PvrRenderer::draw_modifier_volumes(VkCommandBuffer cmd, const DisplayList& 
                                                    x1, y0, 1, x1, y1, 1, x0, y1, 1});
 
     const std::uint64_t bytes = modvol_vertices.size() * sizeof(float);
-    HostBuffer* buffer = take_ring_buffer(modvol_ring, modvol_ring_index, modvol_ring_serial_, bytes);
-    if (!buffer) return;
-    buffer->write(modvol_vertices.data(), bytes, 0);
-    const VkDeviceSize zero = 0;
-    vkCmdBindVertexBuffers(cmd, 0, 1, &buffer->buffer, &zero);
+    if (!upload_vertices(cmd, modvol_ring, modvol_ring_index, modvol_ring_serial_,
+                         modvol_vertices.data(), bytes))
+        return;
 
     PushConstants push = view_push_constants(params);
     push.alpha_ref = 1.0f - params.shadow_scale;
@@ -149,6 +147,7 @@ void PvrRenderer::draw_modifier_volumes(VkCommandBuffer cmd, const DisplayList& 
         group = end;
     }
     draw_with(modifier_volume_pipeline(4, 0), count, 2);
+    const VkDeviceSize zero = 0;
     vkCmdBindVertexBuffers(cmd, 0, 1, &geometry, &zero);
 }
 

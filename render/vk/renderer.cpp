@@ -211,9 +211,10 @@ void PvrRenderer::abandon_recording(std::uint64_t serial) {
     white_set = VK_NULL_HANDLE;
 }
 
-HostBuffer* PvrRenderer::take_ring_buffer(std::array<HostBuffer, 4>& ring, std::uint32_t& index,
-                                          std::array<std::uint64_t, 4>& serials,
-                                          std::uint64_t bytes) {
+HostBuffer* PvrRenderer::upload_vertices(VkCommandBuffer cmd, std::array<HostBuffer, 4>& ring,
+                                         std::uint32_t& index,
+                                         std::array<std::uint64_t, 4>& serials, const void* data,
+                                         std::uint64_t bytes) {
     const std::uint32_t slot = index;
     index = (index + 1) % 4;
     // The buffer may still be read by a submission of four renders ago; wait for it (a second
@@ -223,6 +224,9 @@ HostBuffer* PvrRenderer::take_ring_buffer(std::array<HostBuffer, 4>& ring, std::
     if (!buffer.create(*context, bytes, VK_BUFFER_USAGE_VERTEX_BUFFER_BIT) || !buffer.mapped)
         return nullptr;
     serials[slot] = context->submissions.recording();
+    buffer.write(data, bytes, 0);
+    const VkDeviceSize zero = 0;
+    vkCmdBindVertexBuffers(cmd, 0, 1, &buffer.buffer, &zero);
     return &buffer;
 }
 

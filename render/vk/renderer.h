@@ -140,10 +140,11 @@ public:
     std::string error;
 
 private:
-    // The next buffer of a ring, sized for `bytes` and free of pending submissions; null when
-    // it cannot be had.
-    HostBuffer* take_ring_buffer(std::array<HostBuffer, 4>& ring, std::uint32_t& index,
-                                 std::array<std::uint64_t, 4>& serials, std::uint64_t bytes);
+    // Copies vertices into the next buffer of a ring (free of pending submissions first) and
+    // binds it as vertex buffer 0; null when no buffer can be had.
+    HostBuffer* upload_vertices(VkCommandBuffer cmd, std::array<HostBuffer, 4>& ring,
+                                std::uint32_t& index, std::array<std::uint64_t, 4>& serials,
+                                const void* data, std::uint64_t bytes);
     void convert_vertices(const DisplayList& list, const FrameParams& params);
 
     std::array<std::uint64_t, 4> vertex_ring_serial_{};
