@@ -9,8 +9,8 @@ namespace korvid::aica {
 
 namespace {
 
-constexpr std::uint32_t interrupt_bits = 0x7FF;     // bits 0-10 exist in every interrupt register
-constexpr std::uint32_t reset_keeps = 0xF800;       // SCIRE and MCIRE never clear bits 11-15
+constexpr std::uint32_t interrupt_bits = 0x7FF;  // bits 0-10 exist in every interrupt register
+constexpr std::uint32_t reset_keeps = 0xF800;    // SCIRE and MCIRE never clear bits 11-15
 
 bool in(std::uint32_t off, std::uint32_t lo, std::uint32_t hi) {
     return off >= lo && off < hi;

@@ -271,8 +271,7 @@ void Channel::step_envelope() {
 }
 
 void Channel::step_filter_envelope() {
-    const std::uint32_t target =
-        (reg16(reg::ch_flv0 + 4 * (feg_state + 1)) << 16) & 0x1FFF0000;
+    const std::uint32_t target = (reg16(reg::ch_flv0 + 4 * (feg_state + 1)) << 16) & 0x1FFF0000;
     const auto rate = static_cast<std::uint32_t>(feg_rates[feg_state]);
     if (target > feg_level) {
         feg_level += std::min(target - feg_level, rate);

@@ -12,9 +12,8 @@ inline std::int32_t unpack(std::uint32_t word) {
     const std::uint32_t exponent = (word >> 11) & 15;
     const std::uint32_t mantissa = word & 0x7FF;
     // Below exponent 12 the leading bit is implied: the opposite of the sign.
-    const auto w = static_cast<std::int32_t>((sign << 31) |
-                                             ((sign ^ (exponent < 12 ? 1u : 0u)) << 30) |
-                                             (mantissa << 19));
+    const auto w = static_cast<std::int32_t>(
+        (sign << 31) | ((sign ^ (exponent < 12 ? 1u : 0u)) << 30) | (mantissa << 19));
     return (w >> 8) >> (exponent < 11 ? exponent : 11);
 }
 

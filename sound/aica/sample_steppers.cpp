@@ -13,8 +13,8 @@ constexpr Channel::StepFn step_table[5][2][2] = {
     {{step_noise, step_noise_link}, {step_noise_loop, step_noise_loop_link}},
 };
 
-constexpr Channel::StepFn prime_table[5] = {prime_pcm16, prime_pcm8, prime_adpcm,
-                                            prime_adpcm_long, prime_noise};
+constexpr Channel::StepFn prime_table[5] = {prime_pcm16, prime_pcm8, prime_adpcm, prime_adpcm_long,
+                                            prime_noise};
 
 }  // namespace
 

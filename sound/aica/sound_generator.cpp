@@ -108,10 +108,9 @@ void SoundGenerator::read_monitor(std::uint32_t offset, bool byte_access) {
             break;
         }
         case reg::monitor_address: {
-            const bool near_end = c.loop_end >= 4 && c.loop_end > c.loop_start &&
-                                  c.position > c.loop_end - 3;
-            reg::write16(registers, reg::monitor_address,
-                         near_end ? c.loop_end - 3 : c.position);
+            const bool near_end =
+                c.loop_end >= 4 && c.loop_end > c.loop_start && c.position > c.loop_end - 3;
+            reg::write16(registers, reg::monitor_address, near_end ? c.loop_end - 3 : c.position);
             break;
         }
         default:
@@ -205,8 +204,7 @@ std::uint32_t SoundGenerator::read_work_register(std::uint32_t offset, std::uint
         low_bits = 4;
     }
     const auto e = static_cast<std::uint32_t>(entry);
-    const std::uint32_t half =
-        (offset & 4) ? (e >> low_bits) & 0xFFFF : e & ((1u << low_bits) - 1);
+    const std::uint32_t half = (offset & 4) ? (e >> low_bits) & 0xFFFF : e & ((1u << low_bits) - 1);
     if (size == 1) return (offset & 1) ? (half >> 8) & 0xFF : half & 0xFF;
     return half;
 }

@@ -25,13 +25,13 @@ struct DspStep {
     static constexpr std::uint16_t nxadr = 1u << 14;  // add 1
     static constexpr std::uint16_t empty = 1u << 15;  // all four words are zero
 
-    std::uint8_t tra = 0;   // TEMP read address
-    std::uint8_t twa = 0;   // TEMP write address
-    std::uint8_t ira = 0;   // input read address
-    std::uint8_t iwa = 0;   // MEMS write address
-    std::uint8_t ewa = 0;   // EFREG address
-    std::uint8_t masa = 0;  // memory address table index
-    std::uint8_t ysel = 0;  // Y source
+    std::uint8_t tra = 0;    // TEMP read address
+    std::uint8_t twa = 0;    // TEMP write address
+    std::uint8_t ira = 0;    // input read address
+    std::uint8_t iwa = 0;    // MEMS write address
+    std::uint8_t ewa = 0;    // EFREG address
+    std::uint8_t masa = 0;   // memory address table index
+    std::uint8_t ysel = 0;   // Y source
     std::uint8_t shift = 0;  // output shift and saturation mode
     std::uint16_t flags = 0;
 };
@@ -83,12 +83,12 @@ public:
     std::uint8_t* sound_ram;
     std::unique_ptr<Channel[]> channels;
 
-    std::int32_t temp[128] = {};  // TEMP: 24-bit signed
-    std::int32_t mems[32] = {};   // MEMS: 24-bit signed
-    std::int32_t mixs[16] = {};   // MIXS: the channels' effect sends of this sample
-    std::uint32_t ring_base = 0;  // byte address of the delay ring
+    std::int32_t temp[128] = {};       // TEMP: 24-bit signed
+    std::int32_t mems[32] = {};        // MEMS: 24-bit signed
+    std::int32_t mixs[16] = {};        // MIXS: the channels' effect sends of this sample
+    std::uint32_t ring_base = 0;       // byte address of the delay ring
     std::uint32_t ring_mask = 0x7FFF;  // ring length in 16-bit words, minus one
-    std::int32_t mdec_ct = 1;     // the ring's moving origin
+    std::int32_t mdec_ct = 1;          // the ring's moving origin
     bool program_empty = true;
     bool program_dirty = true;
     std::int32_t step_count = 0;  // steps run per pass: the last non-zero step + 1

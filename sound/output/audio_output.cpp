@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "window/sdl/audio.h"
+#include "window/sdl/sdl.h"
 
 namespace korvid::audio {
 
@@ -79,7 +80,7 @@ void AudioOutput::push(std::int16_t left, std::int16_t right) {
     if (queued > max_queued) {
         if (trace_drops()) {
             std::fprintf(stderr, "audio: drop at %llu ms, %u queued\n",
-                         static_cast<unsigned long long>(sdl::AudioDevice::ticks_ms()), queued);
+                         static_cast<unsigned long long>(sdl::ticks_ms()), queued);
         }
         frames_dropped += block_frames;
     } else {

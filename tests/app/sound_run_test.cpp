@@ -33,8 +33,7 @@ protected:
 
     ProgramResult run(const char* program, std::vector<std::string> args,
                       const std::vector<std::pair<std::string, std::string>>& env = {}) const {
-        const std::vector<std::string> head = {kTestProgram, "--config", config(program),
-                                               "--disc",
+        const std::vector<std::string> head = {kTestProgram, "--config", config(program), "--disc",
                                                std::string(APP_DISC_DIR) + "/disc/disc.gdi"};
         args.insert(args.begin(), head.begin(), head.end());
         return run_command(args, env);
@@ -105,16 +104,17 @@ TEST_F(SoundRun, TheClockStartsAtTheSeedAndTicksEachGuestSecond) {
     const Case cases[] = {{"--max-frames", "1", "a0710000: 0000259e 00009d81 00000000 00000000"},
                           {"--max-seconds", "1", "a0710000: 0000259e 00009d82 00000000 00000000"}};
     for (const Case& c : cases) {
-        const ProgramResult r = run("app_boot_loop.bin", {c.limit, c.value, "--rtc-seed", "1",
-                                                          "--dump", "0xA0710000:16"});
+        const ProgramResult r = run(
+            "app_boot_loop.bin", {c.limit, c.value, "--rtc-seed", "1", "--dump", "0xA0710000:16"});
         EXPECT_EQ(r.code, 0) << r.err;
         EXPECT_NE(r.out.find("\n" + std::string(c.dump) + "\n"), std::string::npos)
-            << c.limit << "\n" << r.out;
+            << c.limit << "\n"
+            << r.out;
     }
     // A seed of 0 is the host's clock.
     const auto now = static_cast<uint32_t>(std::time(nullptr)) + 631152000u;
-    const ProgramResult r = run("app_boot_loop.bin", {"--max-frames", "1", "--rtc-seed", "0",
-                                                      "--dump", "0xA0710000:8"});
+    const ProgramResult r = run("app_boot_loop.bin",
+                                {"--max-frames", "1", "--rtc-seed", "0", "--dump", "0xA0710000:8"});
     const size_t at = r.out.find("\na0710000: ");
     ASSERT_NE(at, std::string::npos) << r.out;
     const uint32_t high = static_cast<uint32_t>(std::stoul(r.out.substr(at + 11, 8), nullptr, 16));
@@ -124,8 +124,8 @@ TEST_F(SoundRun, TheClockStartsAtTheSeedAndTicksEachGuestSecond) {
 }
 
 TEST_F(SoundRun, AFailedAudioOutputLeavesTheRunSilent) {
-    const ProgramResult r = run("app_boot_sound.bin", {"--max-frames", "2", "--audio"},
-                                {{"SDL_AUDIODRIVER", "bogus"}});
+    const ProgramResult r =
+        run("app_boot_sound.bin", {"--max-frames", "2", "--audio"}, {{"SDL_AUDIODRIVER", "bogus"}});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.err.rfind("audio: SDL_InitSubSystem(audio): ", 0), 0u) << r.err;
     EXPECT_EQ(r.out.find("audio: "), std::string::npos) << r.out;

@@ -2,12 +2,14 @@
 
 #include <SDL.h>
 
+#include "window/sdl/sdl.h"
+
 namespace korvid::sdl {
 
 bool AudioDevice::open(int rate, int channels, std::uint16_t buffer_frames, std::string& error) {
     close();
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        error = std::string("SDL_InitSubSystem(audio): ") + SDL_GetError();
+    if (init_subsystem(init_audio) != 0) {
+        error = "SDL_InitSubSystem(audio): " + sdl::error();
         return false;
     }
     SDL_AudioSpec want{};
@@ -19,8 +21,8 @@ bool AudioDevice::open(int rate, int channels, std::uint16_t buffer_frames, std:
     // No changes allowed: SDL converts to whatever the device plays.
     const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
     if (id == 0) {
-        error = std::string("SDL_OpenAudioDevice: ") + SDL_GetError();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        error = "SDL_OpenAudioDevice: " + sdl::error();
+        quit_subsystem(init_audio);
         return false;
     }
     id_ = id;
@@ -32,7 +34,7 @@ void AudioDevice::close() {
     if (id_ == 0) return;
     SDL_CloseAudioDevice(id_);
     id_ = 0;
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    quit_subsystem(init_audio);
 }
 
 int AudioDevice::queue(const void* data, std::uint32_t bytes) {
@@ -41,10 +43,6 @@ int AudioDevice::queue(const void* data, std::uint32_t bytes) {
 
 std::uint32_t AudioDevice::queued_bytes() const {
     return id_ != 0 ? SDL_GetQueuedAudioSize(id_) : 0;
-}
-
-std::uint64_t AudioDevice::ticks_ms() {
-    return SDL_GetTicks64();
 }
 
 }  // namespace korvid::sdl

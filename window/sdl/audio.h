@@ -30,9 +30,6 @@ public:
     // Bytes waiting in the playback queue.
     std::uint32_t queued_bytes() const;
 
-    // SDL's millisecond clock, which needs no open device.
-    static std::uint64_t ticks_ms();
-
 private:
     std::uint32_t id_ = 0;
 };

@@ -82,8 +82,8 @@ struct Rig {
         for (std::uint32_t k = 0; k < 64; ++k) w(0x3200 + 4 * k, (k * 263) & 0x3FFF);
         for (std::uint32_t i = 0; i < 128; ++i) {
             const std::uint32_t w0 = ((i * 3) & 0x7F) << 9 | 1 << 8 | (i & 0x7F) << 1;
-            const std::uint32_t w1 = 1u << 15 | 1u << 13 | (i % 48) << 7 |
-                                     ((i & 3) == 1 ? 1u << 6 | (i & 31) << 1 : 0);
+            const std::uint32_t w1 =
+                1u << 15 | 1u << 13 | (i % 48) << 7 | ((i & 3) == 1 ? 1u << 6 | (i & 31) << 1 : 0);
             std::uint32_t w2 = (i & 1) ? ((i & 2) ? 1u << 14 : 1u << 13) : 0;
             if ((i & 7) == 7) w2 |= 1u << 12 | ((i >> 3) & 15) << 8;
             w2 |= (i & 2) ? 1u : 0u;  // B from the accumulator
@@ -111,8 +111,8 @@ void run_guest_second(benchmark::State& state, std::uint32_t channels, bool dsp)
     state.counters["x_real_time"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["voices"] = rig.aica.generator.active_voices();
-    state.counters["arm_instructions"] = static_cast<double>(rig.aica.arm.instructions) /
-                                         static_cast<double>(state.iterations());
+    state.counters["arm_instructions"] =
+        static_cast<double>(rig.aica.arm.instructions) / static_cast<double>(state.iterations());
 }
 
 void BM_AicaFull(benchmark::State& state) {

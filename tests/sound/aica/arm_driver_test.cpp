@@ -24,9 +24,9 @@ uint32_t word_at(SoundRig& rig, uint32_t at) {
 
 TEST(AicaArmDriver, EveryTimerPeriodIsOneFiq) {
     SoundRig rig;
-    const korvid::test::ElfImage image = korvid::test::read_elf_image(
-        std::string(KORVID_GUEST_DIR) + "/sound_timer_fiq.elf", korvid::test::elf_machine_arm,
-        "ARM");
+    const korvid::test::ElfImage image =
+        korvid::test::read_elf_image(std::string(KORVID_GUEST_DIR) + "/sound_timer_fiq.elf",
+                                     korvid::test::elf_machine_arm, "ARM");
     for (const korvid::test::ElfSegment& s : image.segments) {
         std::memcpy(rig.ram() + s.address, s.bytes.data(), s.bytes.size());
     }

@@ -112,11 +112,11 @@ TEST(ChannelAddressing, SampleKindsAndStartAddresses) {
     };
     // Two equal samples at each start, so the slow pitch interpolates between equals: 16-bit
     // 0x1000 at 0x10000, 8-bit 0x40 at 0x10011 and 0x80 at 0x10021 (8-bit samples count x 256).
-    const Case cases[] = {{"16-bit", 0, 0x10000, 0x1000},
-                          {"16-bit at an odd start reads the even address below", 0, 0x10001,
-                           0x1000},
-                          {"8-bit", 1, 0x10011, 0x4000},
-                          {"8-bit negative", 1, 0x10021, -0x8000}};
+    const Case cases[] = {
+        {"16-bit", 0, 0x10000, 0x1000},
+        {"16-bit at an odd start reads the even address below", 0, 0x10001, 0x1000},
+        {"8-bit", 1, 0x10011, 0x4000},
+        {"8-bit negative", 1, 0x10021, -0x8000}};
     for (const Case& c : cases) {
         SoundRig rig;
         rig.w16(0x2800, 15);
@@ -257,7 +257,8 @@ TEST(ChannelMonitor, LoopFlagIsReadToClear) {
         rig.ticks(12);
         ASSERT_EQ(channel(rig, 5).looped, 1u);
         const uint32_t first = monitor(rig, 5, c.offset, c.size);
-        const uint32_t expected = c.offset == 0x2811 ? 0x80 | 0x60 | 0x1F : 0x8000 | 0x6000 | 0x1FFF;
+        const uint32_t expected =
+            c.offset == 0x2811 ? 0x80 | 0x60 | 0x1F : 0x8000 | 0x6000 | 0x1FFF;
         EXPECT_EQ(first & (c.size == 1 ? 0xFF : 0xFFFF),
                   c.size == 1 && c.offset == 0x2810 ? 0xFF : expected)
             << c.name;

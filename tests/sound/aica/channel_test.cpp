@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <numeric>
 #include <numbers>
+#include <numeric>
 #include <set>
 #include <string>
 #include <vector>
@@ -91,14 +91,14 @@ TEST_F(Channels, PitchSetsTheFrequency) {
         uint32_t fns;
         uint32_t pitch;  // the chip's position step, 1024 = one sample
     };
-    const Case cases[] = {{"pitch 1024", 0, 0, 1024}, {"octave -1", 15, 0, 512},
-                          {"FNS 0x200", 0, 0x200, 1536}};
+    const Case cases[] = {
+        {"pitch 1024", 0, 0, 1024}, {"octave -1", 15, 0, 512}, {"FNS 0x200", 0, 0x200, 1536}};
     for (const Case& c : cases) {
         Capture cap(dir, c.name);
         SoundRig& r = cap.rig;
         for (uint32_t i = 0; i < 100; ++i) {
-            r.put16(0x10000 + 2 * i,
-                    static_cast<int16_t>(std::lround(16000 * std::sin(2 * std::numbers::pi * i / 100))));
+            r.put16(0x10000 + 2 * i, static_cast<int16_t>(std::lround(
+                                         16000 * std::sin(2 * std::numbers::pi * i / 100))));
         }
         configure(r, Voice{.oct = c.oct, .fns = c.fns});
         key(r, 0, true);
@@ -112,7 +112,8 @@ TEST_F(Channels, PitchSetsTheFrequency) {
             ASSERT_EQ(out[i].left, out[i + span].left) << c.name << " at " << i;
         }
         uint32_t rising = 0;
-        for (size_t i = 1000; i < 1000 + span; ++i) rising += out[i].left <= 0 && out[i + 1].left > 0;
+        for (size_t i = 1000; i < 1000 + span; ++i)
+            rising += out[i].left <= 0 && out[i + 1].left > 0;
         EXPECT_EQ(rising, cycles) << c.name;
         EXPECT_DOUBLE_EQ(kRate * cycles / span, wave_hz(c.oct, c.fns, 100)) << c.name;
     }
@@ -128,9 +129,12 @@ TEST_F(Channels, LevelsAndPanSetThePeaks) {
         uint32_t disdl;
         uint32_t dipan;
     };
-    const Case cases[] = {{"full scale", 0, 15, 0x00},   {"TL 16", 16, 15, 0x00},
-                          {"DISDL 13", 0, 13, 0x00},     {"DIPAN 0x0F: right only", 0, 15, 0x0F},
-                          {"DIPAN 0x1F: left only", 0, 15, 0x1F}, {"DIPAN 0x04", 0, 15, 0x04},
+    const Case cases[] = {{"full scale", 0, 15, 0x00},
+                          {"TL 16", 16, 15, 0x00},
+                          {"DISDL 13", 0, 13, 0x00},
+                          {"DIPAN 0x0F: right only", 0, 15, 0x0F},
+                          {"DIPAN 0x1F: left only", 0, 15, 0x1F},
+                          {"DIPAN 0x04", 0, 15, 0x04},
                           {"DIPAN 0x14", 0, 15, 0x14}};
     for (const Case& c : cases) {
         Capture cap(dir, c.name);
@@ -219,8 +223,7 @@ TEST_F(Channels, AnLfoCycleLasts256Periods) {
         Capture cap(dir, "LFOF" + std::to_string(f));
         SoundRig& r = cap.rig;
         play_constant(r, Voice{.lfo = f << 10 | 7}, 32767);
-        const uint32_t period =
-            ((4 - (f & 3)) << (7 - (f >> 2))) + 4 * (128 >> (f >> 2)) - 4;
+        const uint32_t period = ((4 - (f & 3)) << (7 - (f >> 2))) + 4 * (128 >> (f >> 2)) - 4;
         const uint32_t cycle = 256 * period;
         r.ticks(3 * cycle + 10);
         const std::vector<Frame> out = cap.heard();
@@ -280,8 +283,8 @@ TEST_F(Channels, AdpcmFollowsItsFormula) {
         Capture cap(dir, c.name);
         SoundRig& r = cap.rig;
         std::copy(data.begin(), data.end(), r.ram() + 0x20000);
-        configure(r, Voice{.start = 0x20000, .pcms = c.pcms, .loop = c.loop, .lsa = c.lsa,
-                           .lea = c.lea});
+        configure(
+            r, Voice{.start = 0x20000, .pcms = c.pcms, .loop = c.loop, .lsa = c.lsa, .lea = c.lea});
         key(r, 0, true);
         r.ticks(1000);
         const std::vector<Frame> out = cap.heard();

@@ -61,19 +61,23 @@ void load_program(SoundRig& rig, const std::vector<std::pair<uint32_t, Step>>& s
 // Program words by field.
 constexpr uint32_t xsel = 1u << 15;  // w1
 constexpr uint32_t ysel_coef = 1u << 13;
-constexpr uint32_t ira(uint32_t a) { return a << 7; }
+constexpr uint32_t ira(uint32_t a) {
+    return a << 7;
+}
 constexpr uint32_t iwt = 1u << 6;
 constexpr uint32_t mwt = 1u << 14;  // w2
 constexpr uint32_t mrd = 1u << 13;
 constexpr uint32_t ewt = 1u << 12;
 constexpr uint32_t zero = 1u << 1;
-constexpr uint32_t masa(uint32_t k) { return k << 9; }  // w3
+constexpr uint32_t masa(uint32_t k) {
+    return k << 9;
+}  // w3
 
 // A delay line: the effect input goes into the ring, comes back `delay` samples later from a
 // second address, through MEMS to effect output 0, which returns at full level.
 void load_delay_line(SoundRig& rig, uint32_t delay, uint32_t read_step) {
-    rig.w16(0x3200, 0);      // MADRS 0: write
-    rig.w16(0x3204, delay);  // MADRS 1: read
+    rig.w16(0x3200, 0);       // MADRS 0: write
+    rig.w16(0x3204, delay);   // MADRS 1: read
     rig.w16(0x3000, 0x7FF8);  // COEF of step 0: 4095 / 4096
     rig.w16(0x3000 + 4 * 6, 0x7FF8);
     rig.w16(0x2804, 0x0100);  // ring at 0x80000, 8192 words
@@ -222,9 +226,9 @@ TEST(Mixer, SoftClipBendsAboveThreeQuartersAndTheClampHolds) {
         int clipped;
         int clamped;
     };
-    const Case cases[] = {{24576, 24576, 24576},  {30000, 29325, 30000}, {40000, 32396, 32767},
-                          {-30000, -29325, -30000}, {-40000, -32396, -32768},
-                          {-24576, -24576, -24576}};
+    const Case cases[] = {{24576, 24576, 24576},    {30000, 29325, 30000},
+                          {40000, 32396, 32767},    {-30000, -29325, -30000},
+                          {-40000, -32396, -32768}, {-24576, -24576, -24576}};
     for (const bool on : {true, false}) {
         for (const Case& c : cases) {
             SoundRig rig;

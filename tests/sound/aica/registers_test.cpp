@@ -34,8 +34,7 @@ TEST(AicaRegisters, TheWriteDecoderRoutesEachArea) {
         {"channel register from the ARM7", Side::arm, 0x1FFC, 0xABCD, 4, 0x1FFC, 0xABCD, 1, 0, 0},
         {"channel upper half", Side::sh4, 0x0006, 0x5555, 2, 0x0006, 0x5555, 1, 0, 0},
         {"coefficient", Side::sh4, 0x3000, 0x1234, 2, 0x3000, 0x1234, 0, 1, 0},
-        {"32-bit coefficient keeps 16 bits", Side::sh4, 0x3004, 0xFFFF1234, 4, 0x3006, 0, 0, 1,
-         0},
+        {"32-bit coefficient keeps 16 bits", Side::sh4, 0x3004, 0xFFFF1234, 4, 0x3006, 0, 0, 1, 0},
         {"coefficient upper half is dropped", Side::sh4, 0x3002, 0x1234, 2, 0x3002, 0, 0, 0, 0},
         {"byte in an upper half is dropped", Side::sh4, 0x3403, 0x12, 1, 0x3402, 0, 0, 0, 0},
         {"program word", Side::sh4, 0x3400, 0x8001, 2, 0x3400, 0x8001, 0, 1, 0},
@@ -139,8 +138,11 @@ TEST(AicaRegisters, EnableWritesKeepElevenBitsAndByteWritesClearTheHighThree) {
         uint32_t value;
         uint32_t stored;
     };
-    const Case cases[] = {{2, 0x07FF, 0x07FF}, {2, 0xFFFF, 0x07FF}, {4, 0xFFFF0512, 0x0512},
-                          {1, 0x12, 0x0012}, {1, 0xFF, 0x00FF}};
+    const Case cases[] = {{2, 0x07FF, 0x07FF},
+                          {2, 0xFFFF, 0x07FF},
+                          {4, 0xFFFF0512, 0x0512},
+                          {1, 0x12, 0x0012},
+                          {1, 0xFF, 0x00FF}};
     for (const uint32_t reg : {0x289Cu, 0x28B4u}) {
         for (const Case& c : cases) {
             SoundRig rig;
@@ -158,7 +160,8 @@ TEST(AicaTimers, OverflowAfter256CountsOfTheirPrescale) {
     for (uint32_t timer = 0; timer < 3; ++timer) {
         for (const uint32_t prescale : {0u, 1u, 3u, 6u}) {
             SoundRig rig;
-            for (uint32_t t = 0; t < 3; ++t) rig.w16(0x2890 + 4 * t, (t == timer ? prescale : 7) << 8);
+            for (uint32_t t = 0; t < 3; ++t)
+                rig.w16(0x2890 + 4 * t, (t == timer ? prescale : 7) << 8);
             const uint32_t ticks = 256u << prescale;
             const uint32_t bit = 0x40u << timer;
             rig.ticks(ticks - 1);

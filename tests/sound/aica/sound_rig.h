@@ -16,9 +16,7 @@ inline constexpr std::uint32_t aica_base = 0x00700000;
 
 struct SoundRig {
     SoundRig() {
-        aica.sample_sink = [this](std::int16_t l, std::int16_t r) {
-            out.push_back({l, r});
-        };
+        aica.sample_sink = [this](std::int16_t l, std::int16_t r) { out.push_back({l, r}); };
     }
 
     void w16(std::uint32_t off, std::uint32_t v) { aica.write(aica_base + off, v, 2); }

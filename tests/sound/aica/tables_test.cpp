@@ -26,8 +26,8 @@ TEST(SoundTables, PitchLfoSwing) {
         for (int i = 0; i < 256; ++i) {
             const long double cents = row == 0 ? 0 : 231.0L / std::exp2(7 - row);
             const long double exact = 1024.0L * std::exp2(((i - 128) / 128.0L) * cents / 1200.0L);
-            const int32_t expected = (row == 4 && i == 210) ? 1035
-                                                           : static_cast<int32_t>(std::floor(exact));
+            const int32_t expected =
+                (row == 4 && i == 210) ? 1035 : static_cast<int32_t>(std::floor(exact));
             ASSERT_EQ(tables::pitch_lfo[row][i], expected) << "row " << row << " entry " << i;
         }
     }

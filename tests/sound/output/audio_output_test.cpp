@@ -172,7 +172,8 @@ TEST(Resampler, BlocksJoinWithoutAClick) {
         Resampler r;
         const std::vector<int16_t> in = sine(512 * 40, 1000, 30000);
         std::vector<int16_t> out;
-        for (size_t at = 0; at < in.size(); at += 2 * 512) r.process(in.data() + at, 512, ratio, out);
+        for (size_t at = 0; at < in.size(); at += 2 * 512)
+            r.process(in.data() + at, 512, ratio, out);
         const double frames = static_cast<double>(out.size() / 2);
         EXPECT_NEAR(frames, 512 * 40 / ratio, 2) << ratio;
         // 30000 x 2 pi x 1000 / 44100 per frame, a little more at the slower ratio.

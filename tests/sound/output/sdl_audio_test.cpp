@@ -47,8 +47,7 @@ TEST(SdlAudio, TheDiskDriverPlaysThePushedFrames) {
     for (size_t i = 0; i < played.size(); ++i) {
         played[i] = static_cast<int16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
     }
-    EXPECT_NE(std::search(played.begin(), played.end(), pushed.begin(), pushed.end()),
-              played.end())
+    EXPECT_NE(std::search(played.begin(), played.end(), pushed.begin(), pushed.end()), played.end())
         << played.size() << " values played";
 }
 
