@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
+#include <regex>
 #include <thread>
 #include <vector>
 
@@ -60,6 +62,23 @@ TEST(SdlAudio, AMissingDriverIsReportedAndPushesAreIgnored) {
     out.push(1, 1);
     EXPECT_EQ(out.frames_pushed, 0u);
     EXPECT_EQ(out.queued_frames(), 0u);
+}
+
+// KORVID_AUDIO_TRACE counts when present, whatever its value, and stamps drops with SDL's clock.
+TEST(SdlAudio, DropsAreTracedWhenTheSwitchIsPresent) {
+    struct Full : korvid::audio::PlaybackQueue {
+        void put(const int16_t*, uint32_t) override {}
+        uint32_t queued_frames() const override { return 9000; }
+    };
+    setenv("KORVID_AUDIO_TRACE", "", 1);
+    AudioOutput out;
+    ASSERT_TRUE(out.open(std::make_unique<Full>(), 44100));
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 1024; ++i) out.push(1, 1);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(std::regex_match(err, std::regex("(audio: drop at \\d+ ms, 9000 queued\n){2}")))
+        << err;
+    EXPECT_EQ(out.frames_dropped, 1024u);
 }
 
 }  // namespace
