@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -41,8 +42,11 @@ int32_t level(int32_t sample, int a) {
 // One sound processor whose every mixed sample goes into a WAV file, read back by heard().
 class Capture {
 public:
-    Capture(const korvid::test::ScratchDir& dir, const std::string& name)
-        : path_(dir.file(name + ".wav")) {
+    Capture(const korvid::test::ScratchDir& dir, std::string name) {
+        for (char& ch : name) {
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        }
+        path_ = dir.file(name + ".wav");
         wav_.open(path_);
         rig.aica.sample_sink = [this](int16_t l, int16_t r) { wav_.append(l, r); };
         rig.w16(0x2800, 15);  // MVOL: full
