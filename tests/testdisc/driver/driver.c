@@ -153,8 +153,10 @@ static void load_echo(void) {
         {0, W1_XSEL_INPUTS | W1_Y_COEF | W1_IRA(0), W2_ZERO, 0},
         {0, 0, W2_EWT | W2_ZERO, 0},
     };
+    // The ring holds 16-bit floating-point words, in which zero is exponent 12 (0x6000); an
+    // all-zero word would read back as half of full scale.
     for (unsigned int i = 0; i < SOUND_RING_WORDS / 2; ++i)
-        *(volatile unsigned int*)(SOUND_RING + 4 * i) = 0;
+        *(volatile unsigned int*)(SOUND_RING + 4 * i) = 0x60006000u;
     AICA(RING_BUFFER) = SOUND_RING >> 11;  // RBL 0: 8192 words
     AICA(MADRS(0)) = 0;
     AICA(MADRS(1)) = SOUND_ECHO_DELAY;
