@@ -172,6 +172,7 @@ uint64_t performance_frequency() { return SDL_GetPerformanceFrequency(); }
 void delay_ms(uint32_t ms) { SDL_Delay(ms); }
 
 uint16_t mod_state() { return static_cast<uint16_t>(SDL_GetModState()); }
+void set_mod_state(uint16_t mods) { SDL_SetModState(static_cast<SDL_Keymod>(mods)); }
 
 std::string scancode_name(int32_t scancode) {
     if (scancode <= 0 || scancode >= SDL_NUM_SCANCODES) return {};

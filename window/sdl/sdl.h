@@ -122,6 +122,7 @@ void delay_ms(uint32_t ms);
 
 // Current modifier state as key_mod bits (events.h).
 uint16_t mod_state();
+void set_mod_state(uint16_t mods);
 // SDL's name of a scan code or key code; empty when it has none.
 std::string scancode_name(int32_t scancode);
 std::string keycode_name(int32_t keycode);
