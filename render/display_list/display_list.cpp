@@ -26,6 +26,19 @@ std::uint32_t pack_words(const std::uint32_t* argb) {
                              as_float(argb[3]));
 }
 
+// Corners A, B and C of a 64-byte sprite or modifier-volume triangle: A and B in the first
+// unit's words 1-6, C split across the two units.
+void read_corners(const std::uint32_t* first, const std::uint32_t* second, float (&x)[3],
+                  float (&y)[3], float (&z)[3]) {
+    const std::uint32_t words[9] = {first[1], first[2], first[3],  first[4], first[5],
+                                    first[6], first[7], second[0], second[1]};
+    for (int i = 0; i < 3; ++i) {
+        x[i] = as_float(words[3 * i]);
+        y[i] = as_float(words[3 * i + 1]);
+        z[i] = as_float(words[3 * i + 2]);
+    }
+}
+
 std::uint32_t param_type(std::uint32_t word) { return word >> pcw::type_shift; }
 std::uint32_t colour_type(std::uint32_t word) { return (word >> pcw::colour_shift) & 3; }
 
@@ -254,16 +267,12 @@ void DisplayList::add_vertex(const std::uint32_t* first, bool has_second,
 
 void DisplayList::add_sprite(const std::uint32_t* first, const std::uint32_t* second) {
     const bool textured = (strip.pcw & pcw::textured) != 0;
+    float x[3], y[3], z[3];
+    read_corners(first, second, x, y, z);
     TaVertex a, b, c, d;
-    a.x = as_float(first[1]);
-    a.y = as_float(first[2]);
-    a.z = as_float(first[3]);
-    b.x = as_float(first[4]);
-    b.y = as_float(first[5]);
-    b.z = as_float(first[6]);
-    c.x = as_float(first[7]);
-    c.y = as_float(second[0]);
-    c.z = as_float(second[1]);
+    a.x = x[0], a.y = y[0], a.z = z[0];
+    b.x = x[1], b.y = y[1], b.z = z[1];
+    c.x = x[2], c.y = y[2], c.z = z[2];
     d.x = as_float(second[2]);
     d.y = as_float(second[3]);
 
@@ -312,15 +321,7 @@ void DisplayList::add_sprite(const std::uint32_t* first, const std::uint32_t* se
 
 void DisplayList::add_modvol_triangle(const std::uint32_t* first, const std::uint32_t* second) {
     ModVolTriangle triangle;
-    triangle.x[0] = as_float(first[1]);
-    triangle.y[0] = as_float(first[2]);
-    triangle.z[0] = as_float(first[3]);
-    triangle.x[1] = as_float(first[4]);
-    triangle.y[1] = as_float(first[5]);
-    triangle.z[1] = as_float(first[6]);
-    triangle.x[2] = as_float(first[7]);
-    triangle.y[2] = as_float(second[0]);
-    triangle.z[2] = as_float(second[1]);
+    read_corners(first, second, triangle.x, triangle.y, triangle.z);
     triangle.isp = strip.isp;
     triangle.volume = volume_count;
     triangle.volume_flag = volume_flag;

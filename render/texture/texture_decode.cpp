@@ -8,26 +8,58 @@ namespace korvid::render {
 
 namespace {
 
-std::uint32_t widen5(std::uint32_t c) { return (c << 3) | (c >> 2); }
-std::uint32_t widen6(std::uint32_t c) { return (c << 2) | (c >> 4); }
-std::uint32_t rgba(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a) {
+constexpr std::uint32_t widen5(std::uint32_t c) { return (c << 3) | (c >> 2); }
+constexpr std::uint32_t widen6(std::uint32_t c) { return (c << 2) | (c >> 4); }
+constexpr std::uint32_t rgba(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a) {
     return r | g << 8 | b << 16 | a << 24;
 }
 
-std::uint32_t from_1555(std::uint32_t t) {
+constexpr std::uint32_t from_1555(std::uint32_t t) {
     return rgba(widen5((t >> 10) & 31), widen5((t >> 5) & 31), widen5(t & 31),
                 (t & 0x8000) ? 255 : 0);
 }
-std::uint32_t from_565(std::uint32_t t) {
+constexpr std::uint32_t from_565(std::uint32_t t) {
     return rgba(widen5((t >> 11) & 31), widen6((t >> 5) & 63), widen5(t & 31), 255);
 }
-std::uint32_t from_4444(std::uint32_t t) {
+constexpr std::uint32_t from_4444(std::uint32_t t) {
     return rgba(((t >> 8) & 15) * 17, ((t >> 4) & 15) * 17, (t & 15) * 17, ((t >> 12) & 15) * 17);
+}
+
+// Every output bit of these conversions copies one texel bit or is constant, so a texel
+// converts as the OR of its two bytes' conversions: two small lookups per texel.
+struct ByteTables {
+    std::array<std::uint32_t, 256> low{}, high{};
+    constexpr std::uint32_t operator()(std::uint32_t t) const { return low[t & 0xFF] | high[t >> 8]; }
+};
+template <typename Convert>
+constexpr ByteTables byte_tables(Convert convert) {
+    ByteTables t;
+    for (std::uint32_t b = 0; b < 256; ++b) {
+        t.low[b] = convert(b);
+        t.high[b] = convert(b << 8);
+    }
+    return t;
+}
+constexpr ByteTables tables_1555 = byte_tables(from_1555);
+constexpr ByteTables tables_565 = byte_tables(from_565);
+constexpr ByteTables tables_4444 = byte_tables(from_4444);
+static_assert(tables_1555(0xFFFF) == from_1555(0xFFFF) && tables_1555(0x7C1F) == from_1555(0x7C1F));
+static_assert(tables_565(0x07E0) == from_565(0x07E0) && tables_565(0xF81F) == from_565(0xF81F));
+static_assert(tables_4444(0x1234) == from_4444(0x1234));
+
+// The converter of a 16-bit format with a per-texel conversion, or null.
+const ByteTables* tables_for(std::uint32_t format) {
+    switch (format) {
+    case texture_1555: return &tables_1555;
+    case texture_565: return &tables_565;
+    case texture_4444: return &tables_4444;
+    default: return nullptr;
+    }
 }
 
 std::uint32_t clamp_byte(int value) { return static_cast<std::uint32_t>(std::clamp(value, 0, 255)); }
 
-std::uint16_t load16(const std::uint8_t* p) {
+inline std::uint16_t load16(const std::uint8_t* p) {
     return static_cast<std::uint16_t>(p[0] | p[1] << 8);
 }
 
@@ -90,14 +122,12 @@ void convert_texels(std::uint32_t format, const std::uint16_t* texels, std::uint
     const std::size_t n = std::size_t(width) * height;
     switch (format) {
     case texture_1555:
-        for (std::size_t i = 0; i < n; ++i) out[i] = from_1555(texels[i]);
-        break;
     case texture_565:
-        for (std::size_t i = 0; i < n; ++i) out[i] = from_565(texels[i]);
+    case texture_4444: {
+        const ByteTables& convert = *tables_for(format);
+        for (std::size_t i = 0; i < n; ++i) out[i] = convert(texels[i]);
         break;
-    case texture_4444:
-        for (std::size_t i = 0; i < n; ++i) out[i] = from_4444(texels[i]);
-        break;
+    }
     case texture_bump: std::fill(out, out + n, rgba(128, 128, 255, 255)); break;
     case texture_yuv422:
         std::fill(out, out + n, 0u);
@@ -140,7 +170,8 @@ bool decode_texture(const TextureInfo& info, const std::uint8_t* vram, std::uint
     if (info.twiddled) {
         build_twiddle_tables(width, height, s.tx, s.ty);
     } else {
-        // Linear rows: the same gather loops with tables of plain row-major offsets.
+        // Linear rows: the same gather loops with tables of plain row-major offsets (the
+        // loops add the two tables, which for twiddled ones is the same as an OR).
         s.tx.resize(width);
         s.ty.resize(height);
         for (std::uint32_t x = 0; x < width; ++x) s.tx[x] = x;
@@ -166,7 +197,7 @@ bool decode_texture(const TextureInfo& info, const std::uint8_t* vram, std::uint
             const bool pal4 = info.format == texture_pal4;
             for (std::uint32_t y = 0; y < height; ++y) {
                 for (std::uint32_t x = 0; x < width; ++x) {
-                    const std::uint32_t m = tx[x] | ty[y];
+                    const std::uint32_t m = tx[x] + ty[y];
                     const std::uint8_t* entry = book + index[m >> shift] * 8u;
                     std::uint32_t value;
                     if (pal4) {
@@ -180,13 +211,24 @@ bool decode_texture(const TextureInfo& info, const std::uint8_t* vram, std::uint
             }
             return true;
         }
+        auto read = [&](std::uint32_t m) { return load16(book + index[m >> 2] * 8u + (m & 3) * 2); };
+        if (const ByteTables* convert = tables_for(info.format)) {
+            // Convert the 1024 codebook texels once; each texel is then one lookup.
+            std::array<std::uint32_t, 1024> colours;
+            for (std::uint32_t i = 0; i < 1024; ++i) colours[i] = (*convert)(load16(book + i * 2));
+            for (std::uint32_t y = 0; y < height; ++y) {
+                const std::uint32_t row = ty[y];
+                for (std::uint32_t x = 0; x < width; ++x) {
+                    const std::uint32_t m = tx[x] + row;
+                    *out++ = colours[index[m >> 2] * 4u + (m & 3)];
+                }
+            }
+            return true;
+        }
         s.texels.resize(count);
         std::uint16_t* texel = s.texels.data();
         for (std::uint32_t y = 0; y < height; ++y) {
-            for (std::uint32_t x = 0; x < width; ++x) {
-                const std::uint32_t m = tx[x] | ty[y];
-                *texel++ = load16(book + index[m >> shift] * 8u + (m & 3) * 2);
-            }
+            for (std::uint32_t x = 0; x < width; ++x) *texel++ = read(tx[x] + ty[y]);
         }
         convert_texels(info.format, s.texels.data(), width, height, pixels.data());
         return true;
@@ -201,7 +243,7 @@ bool decode_texture(const TextureInfo& info, const std::uint8_t* vram, std::uint
         for (std::uint32_t y = 0; y < height; ++y) {
             const std::uint32_t row = ty[y];
             for (std::uint32_t x = 0; x < width; ++x) {
-                const std::uint32_t value = data[tx[x] | row];
+                const std::uint32_t value = data[tx[x] + row];
                 *out++ = in_range ? pal[value] : palette_entry(palette, info.palette_base + value);
             }
         }
@@ -213,7 +255,7 @@ bool decode_texture(const TextureInfo& info, const std::uint8_t* vram, std::uint
         for (std::uint32_t y = 0; y < height; ++y) {
             const std::uint32_t row = ty[y];
             for (std::uint32_t x = 0; x < width; ++x) {
-                const std::uint32_t m = tx[x] | row;
+                const std::uint32_t m = tx[x] + row;
                 const std::uint8_t byte = data[m >> 1];
                 const std::uint32_t value = (m & 1) ? byte >> 4 : byte & 15;
                 *out++ = palette_entry(palette, info.palette_base + value);
@@ -224,11 +266,20 @@ bool decode_texture(const TextureInfo& info, const std::uint8_t* vram, std::uint
 
     if (start + count * 2 > vram_size) return false;
     const std::uint8_t* data = vram + start;
+    auto read = [data](std::uint32_t n) { return load16(data + n * 2u); };
+    if (const ByteTables* tables = tables_for(info.format)) {
+        const ByteTables& convert = *tables;
+        for (std::uint32_t y = 0; y < height; ++y) {
+            const std::uint32_t row = ty[y];
+            for (std::uint32_t x = 0; x < width; ++x) *out++ = convert(read(tx[x] + row));
+        }
+        return true;
+    }
     s.texels.resize(count);
     std::uint16_t* texel = s.texels.data();
     for (std::uint32_t y = 0; y < height; ++y) {
         const std::uint32_t row = ty[y];
-        for (std::uint32_t x = 0; x < width; ++x) *texel++ = load16(data + (tx[x] | row) * 2u);
+        for (std::uint32_t x = 0; x < width; ++x) *texel++ = read(tx[x] + row);
     }
     convert_texels(info.format, s.texels.data(), width, height, pixels.data());
     return true;
