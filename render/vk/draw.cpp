@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "guest/runtime/env.h"
 #include "render/vk/context.h"
@@ -95,6 +96,15 @@ void PvrRenderer::draw(VkCommandBuffer cmd, const DisplayList& list, const Frame
     VkDescriptorSet bound_set = VK_NULL_HANDLE;
     bool modvols_drawn = false;
     const std::size_t vertex_count = list.vertices.size();
+    // Consecutive strips mostly share their state: the last key, texture and push block are
+    // remembered so that only changes cost a lookup or a command.
+    PipelineKey last_key = ~PipelineKey(0);
+    VkPipeline last_pipeline = VK_NULL_HANDLE;
+    std::uint64_t last_texture = 0;
+    VkDescriptorSet last_texture_set = VK_NULL_HANDLE;
+    bool have_texture = false;
+    PushConstants pushed;
+    bool push_valid = false;
 
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         if (i == solid && !modvols_drawn) {
@@ -102,14 +112,20 @@ void PvrRenderer::draw(VkCommandBuffer cmd, const DisplayList& list, const Frame
             draw_modifier_volumes(cmd, list, params, vertices->buffer);
             modvols_drawn = true;
             bound = VK_NULL_HANDLE;
+            push_valid = false;
         }
         const DrawEntry& entry = entries_[i];
         const Strip& strip = *entry.strip;
         const StripKind kind = entry.translucent     ? StripKind::translucent
                                : entry.punch_through ? StripKind::punch_through
                                                      : StripKind::opaque;
-        const VkPipeline p = pipeline(strip_pipeline_key(strip.isp, strip.tsp, strip.pcw, kind,
-                                                         params.sort_translucent, modvols_enabled));
+        const PipelineKey key = strip_pipeline_key(strip.isp, strip.tsp, strip.pcw, kind,
+                                                   params.sort_translucent, modvols_enabled);
+        if (key != last_key || !last_pipeline) {
+            last_key = key;
+            last_pipeline = pipeline(key);
+        }
+        const VkPipeline p = last_pipeline;
         if (!p) continue;
         if (p != bound) {
             vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, p);
@@ -119,9 +135,15 @@ void PvrRenderer::draw(VkCommandBuffer cmd, const DisplayList& list, const Frame
         std::int32_t flags = 0;
         VkDescriptorSet set = white_set;
         if (strip.pcw & pcw::textured) {
-            auto found = frame_textures.find(strip_texture_key(strip.tcw, strip.tsp));
-            if (found != frame_textures.end() && found->second) {
-                set = found->second;
+            const std::uint64_t texture = strip_texture_key(strip.tcw, strip.tsp);
+            if (!have_texture || texture != last_texture) {
+                auto found = frame_textures.find(texture);
+                last_texture = texture;
+                last_texture_set = found != frame_textures.end() ? found->second : VK_NULL_HANDLE;
+                have_texture = true;
+            }
+            if (last_texture_set) {
+                set = last_texture_set;
                 flags = std::int32_t(strip.tsp >> 6 & 3) | draw_flag::textured;
                 if (strip.tsp & (1u << 19)) flags |= draw_flag::ignore_texture_alpha;
             }
@@ -157,9 +179,13 @@ void PvrRenderer::draw(VkCommandBuffer cmd, const DisplayList& list, const Frame
 
         push.flags = flags;
         push.alpha_ref = params.alpha_ref;
-        vkCmdPushConstants(cmd, pipeline_layout,
-                           VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT, 0,
-                           sizeof(PushConstants), &push);
+        if (!push_valid || std::memcmp(&push, &pushed, sizeof push) != 0) {
+            vkCmdPushConstants(cmd, pipeline_layout,
+                               VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT, 0,
+                               sizeof(PushConstants), &push);
+            pushed = push;
+            push_valid = true;
+        }
         // Vertices past the end of the array (an edited list) are not drawn.
         if (strip.first >= vertex_count) continue;
         const std::uint32_t count =

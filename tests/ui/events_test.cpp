@@ -302,5 +302,28 @@ TEST(Events, ReplacedMarkupForgetsTheHoveredAndFocusedElements) {
     EXPECT_EQ(page.get("b")->inner_text(), "y & z\u00a0w");
 }
 
+TEST(Events, AHandlerMayReplaceThePageItsEventCameFrom) {
+    Page page(400, 300);
+    page.load("<rml><head><style>div { display: block; height: 50px; }</style></head>"
+              "<body><div id='page'><div id='a'>x</div></div></body></rml>");
+    struct Rebuild : EventListener {
+        Element* page;
+        int calls = 0;
+        void process_event(Event&) override {
+            ++calls;
+            page->set_inner_rml("<div id='b'>new</div>");
+        }
+    } rebuild;
+    rebuild.page = page.get("page");
+    page.get("a")->add_event_listener(EventId::click, &rebuild, false);
+    page.document->add_event_listener(EventId::click, &rebuild, false);
+    click_at(*page.context, 10, 10);
+    EXPECT_EQ(rebuild.calls, 2);  // the target, then the document as the event bubbles on
+    EXPECT_NE(page.get("b"), nullptr);
+    page.document->remove_event_listener(EventId::click, &rebuild, false);
+    page.context->unload_document(page.document);
+    EXPECT_TRUE(page.context->documents().empty());
+}
+
 }  // namespace
 }  // namespace lanterix::ui::test

@@ -49,6 +49,20 @@ TEST(Layout, TextWrapsAtSpacesIntoLinesOfTheLineHeight) {
     EXPECT_EQ(nowrap.rect("u").height, 60);
 }
 
+TEST(Layout, LayingOutAgainReplacesTheTextOfInlineElements) {
+    Page page(400, 300);
+    page.load(page_with("", "<div id='t'>a <span id='s'>b <b>c</b></span></div>"));
+    for (int i = 0; i < 3; ++i) {
+        page.document->set_class("again", i % 2 == 0);
+        page.context->update();
+    }
+    Element* bold = page.get("s")->child(1);
+    ASSERT_EQ(bold->tag(), "b");
+    ASSERT_EQ(bold->child(0)->box().runs.size(), 1u);
+    EXPECT_EQ(bold->child(0)->box().runs[0].text, "c");
+    EXPECT_EQ(page.get("s")->box().fragments.size(), 1u);
+}
+
 TEST(Layout, InlineBlocksLineUpAndWrapAsAWhole) {
     Page page(400, 300);
     page.load(page_with(".b { display: inline-block; width: 100px; height: 40px; margin-right: 10px; }",

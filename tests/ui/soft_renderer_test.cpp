@@ -96,6 +96,30 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The two triangles of a textured quad meet on its diagonal; a pixel centre on that line must
 // be drawn by one of them only, or a translucent image shows a darker diagonal.
+// Large translucent areas take a faster route; its results are those of the rule.
+TEST(SoftRenderer, LargeTranslucentAreasBlendByTheSameRule) {
+    std::vector<uint8_t> ramp(256 * 4);
+    for (uint32_t i = 0; i < 256; ++i) {
+        ramp[i * 4 + 0] = uint8_t(i);
+        ramp[i * 4 + 1] = uint8_t(255 - i);
+        ramp[i * 4 + 2] = uint8_t(i * 7);
+        ramp[i * 4 + 3] = 255;
+    }
+    for (uint32_t colour : {rgba(10, 200, 30, 40), rgba(128, 0, 128, 128), rgba(250, 250, 250, 254),
+                            rgba(255, 255, 255, 1), rgba(200, 100, 50, 100)}) {
+        SoftRenderer r;
+        r.resize(256, 40);
+        ui::TextureHandle t = r.generate_texture(ramp.data(), {256, 1});
+        draw_quad(r, 0, 0, 256, 40, rgba(255, 255, 255, 255), t);
+        std::vector<uint32_t> background = r.pixels();
+        draw_quad(r, 0, 0, 256, 40, colour);
+        for (size_t i = 0; i < background.size(); ++i) {
+            ASSERT_EQ(r.pixels()[i], over(background[i], colour)) << "pixel " << i;
+        }
+        r.release_texture(t);
+    }
+}
+
 TEST(SoftRenderer, TexturedQuadDrawsItsDiagonalOnce) {
     uint8_t texel[4] = {60, 40, 20, 128};  // premultiplied
     for (bool reverse : {false, true}) {

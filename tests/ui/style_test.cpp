@@ -24,6 +24,7 @@ std::string colour_text(Colour c) {
 class Cascade : public ::testing::TestWithParam<CascadeCase> {};
 
 TEST_P(Cascade, ComputedColour) {
+    load_inter();
     const CascadeCase& c = GetParam();
     Page page(400, 300);
     std::string rml = std::string("<rml><head><style>") + c.sheet + "</style></head><body>" + c.body +

@@ -63,6 +63,7 @@ struct Page {
     Document* document = nullptr;
 
     Page(int width, int height, float dp_ratio = 1.0f) {
+        load_inter();
         set_system_interface(&log);
         context = std::make_unique<Context>("test", Vector2i{width, height}, &renderer);
         context->set_density_independent_pixel_ratio(dp_ratio);

@@ -1,6 +1,7 @@
 #include "ui/core/context.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "ui/core/layout_engine.h"
 #include "ui/core/painter.h"
@@ -52,8 +53,9 @@ Context::Context(std::string name, Vector2i dimensions, RenderInterface* render)
     : name_(std::move(name)), render_(render), dimensions_(dimensions) {}
 
 Context::~Context() {
-    documents_.clear();
+    // Removed elements still name their documents, so they go first.
     removed_.clear();
+    documents_.clear();
     release_textures();
 }
 
@@ -91,6 +93,15 @@ void Context::unload_document(Document* document) {
         document->hide();
         std::unique_ptr<Document> owned = std::move(*it);
         documents_.erase(it);
+        // Elements it lost earlier may still be held for running handlers; they outlive it
+        // without a document.
+        std::function<void(Element*)> orphan = [&](Element* e) {
+            e->document_ = nullptr;
+            for (const auto& child : e->children_) orphan(child.get());
+        };
+        for (const auto& removed : removed_) {
+            if (removed->document_ == document) orphan(removed.get());
+        }
         // Destroyed at once: its elements tell the context as they go.
         owned.reset();
         style_dirty_ = layout_dirty_ = true;

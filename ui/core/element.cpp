@@ -34,7 +34,12 @@ void Element::detach_from_context() {
     Context* ctx = context();
     if (!ctx) return;
     ctx->element_removed(this);
-    if (texture_ && ctx->render_interface()) ctx->render_interface()->release_texture(texture_);
+    release_image();
+}
+
+void Element::release_image() {
+    Context* ctx = context();
+    if (texture_ && ctx && ctx->render_interface()) ctx->render_interface()->release_texture(texture_);
     texture_ = 0;
     texture_tried_ = false;
 }
@@ -74,7 +79,7 @@ void Element::set_attribute(const std::string& name, const std::string& value) {
     } else if (name == "style") {
         parse_inline_style();
     } else if (name == "src") {
-        detach_from_context();
+        release_image();
     }
     mark_style_dirty();
 }

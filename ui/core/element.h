@@ -119,6 +119,7 @@ private:
     void mark_layout_dirty();
     void parse_inline_style();
     void detach_from_context();
+    void release_image();
 
     Document* document_;
     Element* parent_ = nullptr;

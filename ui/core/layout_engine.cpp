@@ -65,6 +65,8 @@ FontInstance* LayoutEngine::font_for(const ComputedStyle& style) {
     FontInstance* font = font_instance(style.font_family, style.font_weight, style.font_size);
     if (font) return font;
     font = fallback_font_instance(style.font_weight, style.font_size);
+    // A page that names no family gets any face without a word.
+    if (font && style.font_family.empty()) return font;
     std::string key = font ? style.font_family : std::string("\n");
     if (reported.insert(key).second) {
         log(LogType::warning, font ? "no font face for family '" + style.font_family +
@@ -380,6 +382,7 @@ float LayoutEngine::layout_select(Element& e, float x, float y, float width) {
 void LayoutEngine::collect_atoms(Element& e, std::vector<Atom>& atoms, bool& last_space,
                                  float cb_width) {
     if (e.is_text()) {
+        if (!measuring_) e.box_ = Box{};
         FontInstance* font = font_for(e.style_);
         bool nowrap = e.style_.white_space == WhiteSpace::nowrap;
         const std::string& text = e.text_;
@@ -405,7 +408,7 @@ void LayoutEngine::collect_atoms(Element& e, std::vector<Atom>& atoms, bool& las
     }
     const ComputedStyle& s = e.style_;
     if (s.display == Display::none) {
-        clear_box(e);
+        if (!measuring_) clear_box(e);
         return;
     }
     if (s.position == Position::absolute) {
@@ -419,7 +422,8 @@ void LayoutEngine::collect_atoms(Element& e, std::vector<Atom>& atoms, bool& las
     }
     bool nowrap = s.white_space == WhiteSpace::nowrap;
     if (s.display == Display::inline_ && e.tag_ != "img" && e.tag_ != "select") {
-        Box& box = e.box_;
+        Box measured;
+        Box& box = measuring_ ? measured : e.box_;
         box = Box{};
         for (int i = 0; i < 4; ++i) {
             box.margin[i] = resolve(s.margin[i], cb_width);
@@ -441,7 +445,10 @@ float LayoutEngine::inline_max_width(Element& container, const std::vector<Eleme
                                      float cb_width) {
     std::vector<Atom> atoms;
     bool last_space = true;
+    bool was_measuring = measuring_;
+    measuring_ = true;
     for (Element* e : run) collect_atoms(*e, atoms, last_space, cb_width);
+    measuring_ = was_measuring;
     float widest = 0, line = 0, pending_space = 0;
     bool content = false;
     for (Atom& a : atoms) {

@@ -56,6 +56,8 @@ private:
     Context& context_;
     std::vector<std::vector<Pending>*> positioned_;
     float viewport_width_ = 0, viewport_height_ = 0;
+    // Measuring widths must leave the boxes of the last layout alone.
+    bool measuring_ = false;
 };
 
 // Moves an element and everything inside it.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ui/render/premultiplied.h"
+
 namespace lanterix::frontend {
 
 void composite_overlay(uint32_t* frame, uint32_t frame_width, uint32_t frame_height,
@@ -22,14 +24,7 @@ void composite_overlay(uint32_t* frame, uint32_t frame_width, uint32_t frame_hei
                 out[col] = s;
                 continue;
             }
-            uint32_t d = out[col];
-            uint32_t result = 0xff000000u;
-            for (int shift = 0; shift < 24; shift += 8) {
-                uint32_t c = ((d >> shift) & 0xff) * (255 - a);
-                uint32_t v = (c + 127) / 255 + ((s >> shift) & 0xff);
-                result |= std::min(v, 255u) << shift;
-            }
-            out[col] = result;
+            out[col] = blend_over(out[col], s) | 0xff000000u;
         }
     }
 }

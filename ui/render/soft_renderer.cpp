@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "png/png.h"
+#include "ui/render/premultiplied.h"
 
 namespace lanterix::frontend {
 
@@ -17,18 +19,12 @@ inline uint32_t pack(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
 // Premultiplied "over": alpha 255 replaces, a zero pixel leaves the target, anything else is
 // added to the target scaled by the source's transparency.
 inline void blend(uint32_t& d, uint32_t s) {
-    uint32_t a = s >> 24;
-    if (a == 255) {
+    if ((s >> 24) == 255) {
         d = s;
         return;
     }
     if (s == 0) return;
-    uint32_t out = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        uint32_t v = (((d >> shift) & 0xff) * (255 - a) + 127) / 255 + ((s >> shift) & 0xff);
-        out |= std::min(v, 255u) << shift;
-    }
-    d = out;
+    d = blend_over(d, s);
 }
 
 // A pixel centre exactly on an edge belongs to the triangle only on a top or a left edge, so
@@ -45,6 +41,13 @@ inline int32_t texel_index(float coordinate, int32_t size) {
     if (!(scaled >= 0)) return 0;
     if (scaled >= float(size - 1)) return size - 1;
     return int32_t(scaled);
+}
+
+// An opaque span, eight pixels a store where it can.
+inline void fill(uint32_t* begin, uint32_t* end, uint32_t colour) {
+    const uint32_t block[8] = {colour, colour, colour, colour, colour, colour, colour, colour};
+    for (; end - begin >= 8; begin += 8) std::memcpy(begin, block, sizeof(block));
+    for (; begin < end; ++begin) *begin = colour;
 }
 
 }  // namespace
@@ -174,6 +177,15 @@ void SoftRenderer::rasterize_triangle(const ui::Vertex& v0, const ui::Vertex& v1
     if (flat && !texture) {
         // Span path: each row's span between its edge crossings, upper ends included.
         const float xs[3] = {x0, x1, x2}, ys[3] = {y0, y1, y2};
+        // A large translucent area blends through tables of the rule for its one colour.
+        bool tables = v0.a != 255 && (bx1 - bx0) * (by1 - by0) >= 4096;
+        uint8_t table[4][256];
+        if (tables) {
+            for (uint32_t v = 0; v < 256; ++v) {
+                uint32_t blended = blend_over(v | v << 8 | v << 16 | v << 24, flat_colour);
+                for (int c = 0; c < 4; ++c) table[c][v] = uint8_t(blended >> (c * 8));
+            }
+        }
         for (int64_t y = by0; y < by1; ++y) {
             float yc = float(y) + 0.5f;
             float left = INFINITY, right = -INFINITY;
@@ -191,7 +203,13 @@ void SoftRenderer::rasterize_triangle(const ui::Vertex& v0, const ui::Vertex& v1
             int64_t end = std::min<int64_t>(bx1, int64_t(std::ceil(right - 0.5f)));
             uint32_t* row = pixels_.data() + size_t(y) * width_;
             if (v0.a == 255) {
-                std::fill(row + start, row + std::max(start, end), flat_colour);
+                fill(row + start, row + std::max(start, end), flat_colour);
+            } else if (tables) {
+                for (int64_t x = start; x < end; ++x) {
+                    uint32_t d = row[x];
+                    row[x] = uint32_t(table[0][d & 0xff]) | uint32_t(table[1][(d >> 8) & 0xff]) << 8 |
+                             uint32_t(table[2][(d >> 16) & 0xff]) << 16 | uint32_t(table[3][d >> 24]) << 24;
+                }
             } else {
                 for (int64_t x = start; x < end; ++x) blend(row[x], flat_colour);
             }
@@ -205,10 +223,26 @@ void SoftRenderer::rasterize_triangle(const ui::Vertex& v0, const ui::Vertex& v1
     bool tl1 = top_left(x2, y2, x0, y0, sign);
     bool tl2 = top_left(x0, y0, x1, y1, sign);
     float inv = 1.0f / area;
+    const float xs[3] = {x0, x1, x2}, ys[3] = {y0, y1, y2};
     for (int64_t y = by0; y < by1; ++y) {
         float py = float(y) + 0.5f;
+        // Only pixels near the row's edge crossings are tested; the test itself decides.
+        float left = INFINITY, right = -INFINITY;
+        for (int i = 0; i < 3; ++i) {
+            int j = (i + 1) % 3;
+            float yi = ys[i], yj = ys[j];
+            if (std::min(yi, yj) <= py && py <= std::max(yi, yj)) {
+                float x = yi == yj ? xs[i] : xs[i] + (py - yi) * (xs[j] - xs[i]) / (yj - yi);
+                float other = yi == yj ? xs[j] : x;
+                left = std::min({left, x, other});
+                right = std::max({right, x, other});
+            }
+        }
+        if (left > right) continue;
+        int64_t first = std::max<int64_t>(bx0, int64_t(std::floor(left - 0.5f)) - 1);
+        int64_t last = std::min<int64_t>(bx1, int64_t(std::ceil(right - 0.5f)) + 1);
         uint32_t* row = pixels_.data() + size_t(y) * width_;
-        for (int64_t x = bx0; x < bx1; ++x) {
+        for (int64_t x = first; x < last; ++x) {
             float px = float(x) + 0.5f;
             float e0 = (x1 - px) * (y2 - py) - (x2 - px) * (y1 - py);
             float e1 = (x2 - px) * (y0 - py) - (x0 - px) * (y2 - py);

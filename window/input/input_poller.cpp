@@ -129,13 +129,13 @@ void InputPoller::clear_ports() {
     ramp = {};
 }
 
-void InputPoller::handle(const sdl::Event& e) {
+void InputPoller::handle(InputDevices& devices, const sdl::Event& e) {
     using sdl::EventType;
     if (e.type == EventType::quit || e.type == EventType::window_close) {
         open = false;
         return;
     }
-    if (event_filter && event_filter(e)) return;
+    if (event_filter && event_filter(&e)) return;
 
     switch (e.type) {
     case EventType::window_focus_lost:
@@ -156,7 +156,7 @@ void InputPoller::handle(const sdl::Event& e) {
         }
         const bool alt = (e.mods & sdl::key_mod::alt) != 0;
         if (e.keycode == sdl::key::return_ && alt && !e.repeat) {
-            if (devices_.has_window()) devices_.set_fullscreen(!devices_.fullscreen());
+            if (devices.has_window()) devices.set_fullscreen(!devices.fullscreen());
         } else if (e.keycode == sdl::key::m && alt && !e.repeat && bindings.mouse_aim) {
             mouse_aim_on = !mouse_aim_on;
         } else if (e.keycode == sdl::key::escape && escape_quits) {
@@ -199,7 +199,7 @@ void InputPoller::handle(const sdl::Event& e) {
         break;
     case EventType::gamepad_added:
     case EventType::gamepad_removed:
-        devices_.refresh_gamepads();
+        devices.refresh_gamepads();
         clear_ports();
         break;
     default:
@@ -207,26 +207,26 @@ void InputPoller::handle(const sdl::Event& e) {
     }
 }
 
-void InputPoller::update_host_keys(const uint8_t* keys, int key_count) {
-    const size_t pads = devices_.gamepad_count();
+void InputPoller::update_host_keys(InputDevices& devices, const uint8_t* keys, int key_count) {
+    const size_t pads = devices.gamepad_count();
     for (size_t i = 0; i < host_key_table.size(); ++i) {
         const HostKeyRow& row = host_key_table[i];
         bool held = key_down(keys, key_count, row.scancode);
         const bool pad_drives = row.pad_button != no_button &&
                                 (int(i) != host_key::f1 || back_opens_bindings);
         for (size_t p = 0; pad_drives && !held && p < pads; ++p) {
-            held = devices_.gamepad_button(p, row.pad_button);
+            held = devices.gamepad_button(p, row.pad_button);
         }
         keys_pressed[i] = held && !keys_held[i];
         keys_held[i] = held;
     }
 }
 
-bool InputPoller::update_mouse_aim(float dt) {
+bool InputPoller::update_mouse_aim(InputDevices& devices, float dt) {
     const bool wanted = bindings.mouse_aim && mouse_aim_on && !overlay_visible && !capturing &&
-                        devices_.has_window() && devices_.has_input_focus();
-    if (wanted != devices_.relative_mouse() && devices_.has_window()) {
-        devices_.set_relative_mouse(wanted);
+                        devices.has_window() && devices.has_input_focus();
+    if (wanted != devices.relative_mouse() && devices.has_window()) {
+        devices.set_relative_mouse(wanted);
     }
 
     if (wanted) {
@@ -252,14 +252,14 @@ bool InputPoller::update_mouse_aim(float dt) {
     return wanted;
 }
 
-void InputPoller::update_right_stick() {
+void InputPoller::update_right_stick(InputDevices& devices) {
     const float dz = float(bindings.deadzone) / 100.0f;
     if (overlay_visible) {
         mouse_buttons = 0;
         right_stick = {};
         return;
     }
-    if (capturing || devices_.gamepad_count() == 0) {
+    if (capturing || devices.gamepad_count() == 0) {
         right_stick = {};
         return;
     }
@@ -268,14 +268,14 @@ void InputPoller::update_right_stick() {
         if (std::fabs(v) <= dz || dz >= 0.99f) return 0.0f;
         return std::copysign(past_dead_zone(std::fabs(v), dz), v);
     };
-    right_stick.x = component(devices_.gamepad_axis(0, sdl::pad_axis::right_x));
-    right_stick.y = component(devices_.gamepad_axis(0, sdl::pad_axis::right_y));
+    right_stick.x = component(devices.gamepad_axis(0, sdl::pad_axis::right_x));
+    right_stick.y = component(devices.gamepad_axis(0, sdl::pad_axis::right_y));
 }
 
-void InputPoller::update_ports(const uint8_t* keys, int key_count, float dt,
-                               bool mouse_aim_wanted) {
+void InputPoller::update_ports(InputDevices& devices, const uint8_t* keys, int key_count,
+                               float dt, bool mouse_aim_wanted) {
     const float dz = float(bindings.deadzone) / 100.0f;
-    const size_t pads = devices_.gamepad_count();
+    const size_t pads = devices.gamepad_count();
 
     for (uint32_t port = 0; port < uint32_t(port_count); ++port) {
         const bool has_pad = port < pads;
@@ -290,9 +290,9 @@ void InputPoller::update_ports(const uint8_t* keys, int key_count, float dt,
                 case BindingKind::mouse:
                     if (in.code >= 1 && in.code < 32) digital |= (mouse_buttons >> in.code) & 1;
                     break;
-                case BindingKind::button: digital |= devices_.gamepad_button(port, in.code); break;
+                case BindingKind::button: digital |= devices.gamepad_button(port, in.code); break;
                 case BindingKind::axis: {
-                    float a = float(devices_.gamepad_axis(port, in.code)) / 32767.0f;
+                    float a = float(devices.gamepad_axis(port, in.code)) / 32767.0f;
                     if (in.direction < 0) a = -a;
                     if (a > dz) value = std::max(value, past_dead_zone(a, dz));
                     break;
@@ -334,21 +334,21 @@ void InputPoller::update_ports(const uint8_t* keys, int key_count, float dt,
     }
 }
 
-bool InputPoller::poll(const std::vector<sdl::Event>& events) {
-    for (const sdl::Event& e : events) handle(e);
+bool InputPoller::update(InputDevices& devices, const std::vector<sdl::Event>& events) {
+    for (const sdl::Event& e : events) handle(devices, e);
 
     int key_count = 0;
-    const uint8_t* keys = devices_.keyboard_state(key_count);
-    update_host_keys(keys, key_count);
+    const uint8_t* keys = devices.keyboard_state(key_count);
+    update_host_keys(devices, keys, key_count);
 
-    const uint64_t now = devices_.ticks_ns();
+    const uint64_t now = devices.ticks_ns();
     double dt = last_poll == 0 ? 0.0 : double(now - last_poll) * 1e-9;
     last_poll = now;
     dt = std::clamp(dt, 0.0, 0.25);
 
-    const bool wanted = update_mouse_aim(float(dt));
-    update_right_stick();
-    update_ports(keys, key_count, float(dt), wanted);
+    const bool wanted = update_mouse_aim(devices, float(dt));
+    update_right_stick(devices);
+    update_ports(devices, keys, key_count, float(dt), wanted);
     return open;
 }
 
@@ -378,12 +378,13 @@ host::AimInput InputPoller::aim_input() {
     return out;
 }
 
-void InputPoller::rumble(unsigned port, float strength, unsigned duration_ms) {
-    if (port >= devices_.gamepad_count()) return;
+void InputPoller::rumble(InputDevices& devices, unsigned port, float strength,
+                         unsigned duration_ms) {
+    if (port >= devices.gamepad_count()) return;
     float s = strength * rumble_scale;
     s = s > 0.0f ? std::min(s, 1.0f) : 0.0f;  // also takes a NaN strength as 0
     const auto amplitude = uint16_t(65535.0 * double(s));
-    devices_.rumble_gamepad(port, amplitude, amplitude, s > 0.0f ? duration_ms : 0);
+    devices.rumble_gamepad(port, amplitude, amplitude, s > 0.0f ? duration_ms : 0);
 }
 
 }  // namespace korvid::input

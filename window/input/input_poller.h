@@ -24,7 +24,7 @@ inline constexpr int port_count = 4;
 // Host keys: a scan code each, and the gamepad button that also drives it.
 namespace host_key {
 inline constexpr int up = 0, down = 1, left = 2, right = 3, z = 4, x = 5, a = 6, s = 7,
-                     return_ = 8, q = 9, w = 10, f12 = 11, f11 = 12, f10 = 13, f1 = 14,
+                     enter = 8, q = 9, w = 10, f12 = 11, f11 = 12, f10 = 13, f1 = 14,
                      escape = 15;
 inline constexpr int count = 16;
 }  // namespace host_key
@@ -41,9 +41,11 @@ struct Motion {
     float y = 0.0f;
 };
 
+// The devices are given to each call that reads or drives them; the window owns both the poller
+// state and its devices.
 class InputPoller {
 public:
-    explicit InputPoller(InputDevices& devices) : devices_(devices) {}
+    InputPoller() = default;
     InputPoller(const InputPoller&) = delete;
     InputPoller& operator=(const InputPoller&) = delete;
 
@@ -53,7 +55,7 @@ public:
 
     // Handles the taken events in arrival order, then updates host keys, mouse and the four
     // ports. Returns `open`.
-    bool poll(const std::vector<sdl::Event>& events);
+    bool update(InputDevices& devices, const std::vector<sdl::Event>& events);
 
     void begin_capture();
     void end_capture();
@@ -69,7 +71,7 @@ public:
     // the sensitivity and whether mouse aim is live.
     host::AimInput aim_input();
     // Rumbles the gamepad of a port; strength 0 stops it. Ports without a gamepad: nothing.
-    void rumble(unsigned port, float strength, unsigned duration_ms);
+    void rumble(InputDevices& devices, unsigned port, float strength, unsigned duration_ms);
 
     // Forgets held mouse buttons, motion, the mouse stick and the right stick.
     void clear_mouse();
@@ -78,7 +80,7 @@ public:
     using Values = std::array<float, pad_control_count>;
 
     // Offered every event but quit and close first; true means consumed.
-    std::function<bool(const sdl::Event&)> event_filter;
+    std::function<bool(const sdl::Event*)> event_filter;
     float rumble_scale = 1.0f;
     bool open = true;  // false once the window should close; never set back
     Bindings bindings;
@@ -107,15 +109,14 @@ public:
     Binding captured_binding;
 
 private:
-    void handle(const sdl::Event& event);
+    void handle(InputDevices& devices, const sdl::Event& event);
     void finish_capture(Binding binding);
-    void update_host_keys(const uint8_t* keys, int key_count);
-    bool update_mouse_aim(float dt);
-    void update_right_stick();
-    void update_ports(const uint8_t* keys, int key_count, float dt, bool mouse_aim_wanted);
+    void update_host_keys(InputDevices& devices, const uint8_t* keys, int key_count);
+    bool update_mouse_aim(InputDevices& devices, float dt);
+    void update_right_stick(InputDevices& devices);
+    void update_ports(InputDevices& devices, const uint8_t* keys, int key_count, float dt,
+                      bool mouse_aim_wanted);
     void clear_ports();
-
-    InputDevices& devices_;
 };
 
 }  // namespace korvid::input

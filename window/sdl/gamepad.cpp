@@ -2,15 +2,15 @@
 
 #include <SDL.h>
 
-#include "window/sdl/events.h"
-
 namespace korvid::sdl {
 
-static_assert(pad_button::dpad_right == SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
-static_assert(pad_axis::left_trigger == SDL_CONTROLLER_AXIS_TRIGGERLEFT);
+int joystick_count() {
+    const int n = SDL_NumJoysticks();
+    return n > 0 ? n : 0;
+}
 
-int joystick_count() { return SDL_NumJoysticks(); }
 bool is_gamepad(int device_index) { return SDL_IsGameController(device_index) == SDL_TRUE; }
+
 int32_t device_instance_id(int device_index) {
     return SDL_JoystickGetDeviceInstanceID(device_index);
 }
@@ -27,19 +27,23 @@ std::string gamepad_name(Gamepad* pad) {
 }
 
 int32_t gamepad_instance_id(Gamepad* pad) {
-    return pad ? SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad)) : -1;
+    if (!pad) return -1;
+    return SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
 }
 
 bool gamepad_button(Gamepad* pad, int button) {
-    return pad && SDL_GameControllerGetButton(pad, SDL_GameControllerButton(button)) != 0;
+    if (!pad || button < 0 || button >= SDL_CONTROLLER_BUTTON_MAX) return false;
+    return SDL_GameControllerGetButton(pad, static_cast<SDL_GameControllerButton>(button)) != 0;
 }
 
 int16_t gamepad_axis(Gamepad* pad, int axis) {
-    return pad ? SDL_GameControllerGetAxis(pad, SDL_GameControllerAxis(axis)) : 0;
+    if (!pad || axis < 0 || axis >= SDL_CONTROLLER_AXIS_MAX) return 0;
+    return SDL_GameControllerGetAxis(pad, static_cast<SDL_GameControllerAxis>(axis));
 }
 
 int rumble_gamepad(Gamepad* pad, uint16_t low, uint16_t high, uint32_t ms) {
-    return pad ? SDL_GameControllerRumble(pad, low, high, ms) : -1;
+    if (!pad) return -1;
+    return SDL_GameControllerRumble(pad, low, high, ms);
 }
 
 int gamepad_button_from_name(const std::string& name) {
@@ -51,18 +55,16 @@ int gamepad_axis_from_name(const std::string& name) {
 }
 
 std::string gamepad_button_name(int button) {
-    const char* name = SDL_GameControllerGetStringForButton(SDL_GameControllerButton(button));
+    if (button < 0 || button >= SDL_CONTROLLER_BUTTON_MAX) return {};
+    const char* name =
+        SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(button));
     return name ? name : "";
 }
 
 std::string gamepad_axis_name(int axis) {
-    const char* name = SDL_GameControllerGetStringForAxis(SDL_GameControllerAxis(axis));
+    if (axis < 0 || axis >= SDL_CONTROLLER_AXIS_MAX) return {};
+    const char* name = SDL_GameControllerGetStringForAxis(static_cast<SDL_GameControllerAxis>(axis));
     return name ? name : "";
-}
-
-const uint8_t* keyboard_state(int& count) {
-    count = 0;
-    return SDL_GetKeyboardState(&count);
 }
 
 bool VirtualGamepad::attach(const std::string& name) {

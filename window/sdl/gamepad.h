@@ -1,8 +1,7 @@
 #pragma once
 
-// Gamepads and the keyboard state through SDL's game-controller API. Buttons and axes keep
-// SDL2's numbering (pad_button and pad_axis in events.h); names are SDL's own ("a", "dpup",
-// "leftx"), the form in which the bindings store them.
+// Game controllers through SDL2's game-controller API. Pads are opened by device index and named
+// in events by instance id; buttons and axes keep SDL2's numbering (events.h names them).
 
 #include <cstdint>
 #include <string>
@@ -14,33 +13,30 @@ namespace korvid::sdl {
 
 using Gamepad = ::_SDL_GameController;
 
-// Devices by index, 0 to joystick_count() - 1; indexes shift when a device comes or goes,
-// instance ids do not.
+// Joysticks known now, and whether the one at a device index is a game controller.
 int joystick_count();
 bool is_gamepad(int device_index);
+// The id SDL's events name the device by; it stays while device indexes shift.
 int32_t device_instance_id(int device_index);
-
-// Null with error() set when the device cannot be opened as a gamepad.
+// Null with error() set on failure.
 Gamepad* open_gamepad(int device_index);
 void close_gamepad(Gamepad* pad);
-// Empty when SDL has no name for it.
+// The controller's name; empty when SDL has none.
 std::string gamepad_name(Gamepad* pad);
 int32_t gamepad_instance_id(Gamepad* pad);
+
 bool gamepad_button(Gamepad* pad, int button);
+// -32768..32767.
 int16_t gamepad_axis(Gamepad* pad, int axis);
-// Both motors, 0 to 65535, for `ms` milliseconds; 0 on success.
+// Both motors at 0..65535 for `ms` milliseconds; 0 on success.
 int rumble_gamepad(Gamepad* pad, uint16_t low, uint16_t high, uint32_t ms);
 
-// -1 for a name SDL does not know (names only later SDL versions have included).
+// SDL's names of buttons and axes ("a", "dpup", "lefttrigger", "leftx") and back; -1 for a
+// name SDL does not know, empty for a number it does not name.
 int gamepad_button_from_name(const std::string& name);
 int gamepad_axis_from_name(const std::string& name);
-// Empty for a value SDL has no name for.
 std::string gamepad_button_name(int button);
 std::string gamepad_axis_name(int axis);
-
-// The keyboard state indexed by scan code (1 = down), `count` entries; null when there is none.
-// Pushed key events do not change it: only the window system's own key events do.
-const uint8_t* keyboard_state(int& count);
 
 // A virtual gamepad that SDL lists as a connected game controller, with every standard button
 // and axis; for tests of hot-plug, input and rumble without hardware. Needs the gamepad

@@ -35,11 +35,10 @@ struct Scene {
     std::vector<std::uint32_t> regs;  // PowerVR registers: a background plane is added
 
     void put16(std::uint32_t address, std::uint32_t value) {
-        vram[address] = std::uint8_t(value);
-        vram[address + 1] = std::uint8_t(value >> 8);
+        korvid::test::put16(vram, address, std::uint16_t(value));
     }
     void put32(std::uint32_t address, std::uint32_t value) {
-        for (int i = 0; i < 4; ++i) vram[address + i] = std::uint8_t(value >> (8 * i));
+        korvid::test::put32(vram, address, value);
     }
     void expect(std::uint32_t x, std::uint32_t y, Rgba colour, int tolerance = 0) {
         probes.push_back({x, y, colour, tolerance});
@@ -62,18 +61,15 @@ int to_byte(float f) { return int(std::lround(std::clamp(f, 0.0f, 1.0f) * 255.0f
 // A w x h texture of 16-bit texels from a seeded generator, drawn one texel per pixel at the
 // origin; every texel is checked against `colour` of its value.
 void texture16_case(Scene& s, Tcw tcw, std::uint32_t w, std::uint32_t h,
-                    const std::function<Rgba(std::uint32_t)>& colour,
-                    std::uint32_t stored_width = 0) {
+                    const std::function<Rgba(std::uint32_t)>& colour) {
     std::mt19937 rng(w * 31 + h + tcw.format);
-    const std::uint32_t row = stored_width ? stored_width : w;
-    const bool twiddled = !tcw.linear && !tcw.stride;
+    std::vector<std::uint16_t> texels(w * h);
     for (std::uint32_t y = 0; y < h; ++y)
         for (std::uint32_t x = 0; x < w; ++x) {
-            const std::uint32_t t = rng() & 0xFFFF;
-            const std::uint32_t index = twiddled ? twiddled_index(x, y, w, h) : y * row + x;
-            s.put16(tcw.address + index * 2, t);
-            s.expect(x, y, colour(t));
+            texels[y * w + x] = std::uint16_t(rng());
+            s.expect(x, y, colour(texels[y * w + x]));
         }
+    korvid::test::write_texels16(s.vram, tcw.address, w, h, !tcw.linear && !tcw.stride, texels);
 }
 
 void draw_texture(Scene& s, Tcw tcw, std::uint32_t w, std::uint32_t h, float u1 = 1,
@@ -209,14 +205,12 @@ const RenderCase cases[] = {
          const Tcw t{.address = 0x7000, .format = 5, .palette_selector = 5};
          std::mt19937 rng(9);
          for (std::uint32_t i = 0; i < 1024; ++i) s.palette_ram[i] = rng();
-         for (std::uint32_t y = 0; y < 8; ++y)
-             for (std::uint32_t x = 0; x < 8; ++x) {
-                 const std::uint32_t index = twiddled_index(x, y, 8, 8);
-                 const std::uint32_t value = (x + 3 * y) & 15;
-                 std::uint8_t& byte = s.vram[t.address + index / 2];
-                 byte = std::uint8_t(index & 1 ? (byte & 0x0F) | value << 4 : (byte & 0xF0) | value);
-                 s.expect(x, y, rgba_palette(s.palette_ram[5 * 16 + value], 3));
-             }
+         std::vector<std::uint8_t> indices(64);
+         for (std::uint32_t i = 0; i < 64; ++i) {
+             indices[i] = std::uint8_t(rng() & 15);
+             s.expect(i % 8, i / 8, rgba_palette(s.palette_ram[5 * 16 + indices[i]], 3));
+         }
+         korvid::test::write_pal4(s.vram, t.address, 8, 8, true, indices);
          draw_texture(s, t, 8, 8);
      }},
 };
@@ -227,12 +221,12 @@ void pal8_case(Scene& s, std::uint32_t palette_format) {
     const Tcw t{.address = 0x8000, .format = 6, .palette_selector = 1u << 4};
     std::mt19937 rng(palette_format + 17);
     for (std::uint32_t i = 0; i < 1024; ++i) s.palette_ram[i] = rng();
-    for (std::uint32_t y = 0; y < 8; ++y)
-        for (std::uint32_t x = 0; x < 8; ++x) {
-            const std::uint32_t value = rng() & 0xFF;
-            s.vram[t.address + twiddled_index(x, y, 8, 8)] = std::uint8_t(value);
-            s.expect(x, y, rgba_palette(s.palette_ram[256 + value], palette_format));
-        }
+    std::vector<std::uint8_t> indices(64);
+    for (std::uint32_t i = 0; i < 64; ++i) {
+        indices[i] = std::uint8_t(rng());
+        s.expect(i % 8, i / 8, rgba_palette(s.palette_ram[256 + indices[i]], palette_format));
+    }
+    korvid::test::write_pal8(s.vram, t.address, 8, 8, true, indices);
     draw_texture(s, t, 8, 8);
 }
 

@@ -1,28 +1,18 @@
 #pragma once
 
-// A test-side texture writer, straight from the console's data model: texel colours by format
-// and the twiddled order computed bit by bit.
+// Expected texel colours straight from the console's data model, and the words that describe
+// textures and polygons in rendering tests.
 
 #include <algorithm>
 #include <cstdint>
 #include <vector>
 
 #include "tests/render/vk/vk_test.h"
+#include "tests/support/render/texture_writer.h"
 
 namespace korvid::render::vk::test {
 
-// Texel (x, y) of a twiddled w x h texture: from bit 0 up, a bit of y then a bit of x while both
-// have bits left, then the rest of the longer side.
-inline std::uint32_t twiddled_index(std::uint32_t x, std::uint32_t y, std::uint32_t w,
-                                    std::uint32_t h) {
-    std::uint32_t index = 0, out_bit = 0;
-    for (std::uint32_t bit = 0; (1u << bit) < std::max(w, h); ++bit) {
-        const bool y_has = (1u << bit) < h, x_has = (1u << bit) < w;
-        if (y_has) index |= (y >> bit & 1) << out_bit++;
-        if (x_has) index |= (x >> bit & 1) << out_bit++;
-    }
-    return index;
-}
+using korvid::test::twiddled_index;
 
 inline int widen5(int c) { return (c << 3) | (c >> 2); }
 inline int widen6(int c) { return (c << 2) | (c >> 4); }

@@ -1,5 +1,10 @@
+#include <cstdio>
+
+#include "png/png.h"
+#include "render/texture_pack/texture_pack.h"
 #include "render/vk/texture_keys.h"
 #include "tests/render/vk/texels.h"
+#include "tests/support/files/scratch.h"
 
 namespace korvid::render::vk::test {
 namespace {
@@ -208,6 +213,44 @@ TEST_F(TextureCacheTest, FailedSamplerFailsItsTextureAndIsNotKept) {
     textured_quad(ta, {.isp = isp_word(7), .tsp = tsp8, .tcw = t.word()}, 0, 0, 8, 8);
     ta.end_of_list();
     ASSERT_TRUE(render_words(ta.words)) << target.error;
+    EXPECT_EQ(pixel(4, 4), (Rgba{255, 0, 0, 255}));
+    begin();
+}
+
+TEST_F(TextureCacheTest, PackImagesReplaceTexturesWithinTheDevicesLimit) {
+    finish();
+    korvid::test::ScratchDir pack_dir("pack"), dump_dir("dump");
+    const Tcw t{.address = 0x1000, .format = 1};
+    for (int i = 0; i < 64; ++i) write_vram16(t.address + i * 2, 0xF800);  // red
+    TextureInfo info;
+    ASSERT_TRUE(decode_texture_words(t.word(), tsp8, 0, info));
+    std::uint64_t key = 0;
+    ASSERT_TRUE(texture_key(info, vram.data(), vram.size(), cache().palette.data(), key));
+    // A 16x16 green replacement, twice the texture's size.
+    const std::vector<std::uint32_t> green(16 * 16, 0xFF00FF00);
+    char name[64];
+    std::snprintf(name, sizeof name, "any_%016llx.png", static_cast<unsigned long long>(key));
+    ASSERT_TRUE(png_write_rgba(pack_dir.path() / name, green.data(), 16, 16));
+    std::string error;
+    ASSERT_TRUE(cache().pack.scan(pack_dir.path(), &error)) << error;
+    ASSERT_TRUE(cache().pack.open(dump_dir.path(), &error)) << error;
+
+    TaBuilder ta;
+    textured_quad(ta, {.isp = isp_word(7), .tsp = tsp8, .tcw = t.word()}, 0, 0, 8, 8);
+    ta.end_of_list();
+    ASSERT_TRUE(render_words(ta.words)) << target.error;
+    EXPECT_EQ(pixel(4, 4), (Rgba{0, 255, 0, 255}));
+    EXPECT_EQ(cache().pack.replaced, 1u);
+    EXPECT_EQ(cache().pack.hashed, 1u);
+    EXPECT_EQ(cache().pack.dumped, 1u);  // the decoded original, for pack authors
+    EXPECT_TRUE(std::filesystem::exists(dump_dir.path() / dump_file_name(info, key)));
+
+    // On a device whose images may be at most 8 texels wide the replacement is refused.
+    renderer.set_memory(vram.data(), vram.size(), palette_ram.data(), 0);
+    context.max_image_dimension_2d = 8;
+    take_stderr();
+    ASSERT_TRUE(render_words(ta.words)) << target.error;
+    EXPECT_EQ(take_stderr(), "texture pack: 16x16 is larger than this GPU allows (8)\n");
     EXPECT_EQ(pixel(4, 4), (Rgba{255, 0, 0, 255}));
     begin();
 }

@@ -1,4 +1,5 @@
 #include "tests/render/vk/vk_test.h"
+#include "tests/support/render/texture_writer.h"
 
 #include <cstdlib>
 #include <sstream>
@@ -92,8 +93,7 @@ Rgba VkTest::pixel(std::uint32_t x, std::uint32_t y) {
 }
 
 void VkTest::write_vram16(std::uint32_t address, std::uint16_t value) {
-    vram[address] = std::uint8_t(value);
-    vram[address + 1] = std::uint8_t(value >> 8);
+    korvid::test::put16(vram, address, value);
 }
 
 }  // namespace korvid::render::vk::test

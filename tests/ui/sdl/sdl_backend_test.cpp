@@ -43,7 +43,7 @@ protected:
         ASSERT_EQ(sdl::init(sdl::init_video), 0) << sdl::error();
         window_ = sdl::create_window("backend", kWidth, kHeight, sdl::window_hidden);
         ASSERT_NE(window_, nullptr) << sdl::error();
-        uint32_t flags = sdl::renderer_target_texture | (GetParam() ? sdl::renderer_software : 0);
+        uint32_t flags = sdl::renderer_target_texture | (GetParam() ? uint32_t(sdl::renderer_software) : 0u);
         renderer_ = sdl::create_renderer(window_, flags);
         ASSERT_NE(renderer_, nullptr) << sdl::error();
     }

@@ -61,6 +61,27 @@ TEST(SdlInput, MouseButtons) {
     EXPECT_EQ(convert_sdl_mouse_button(sdl::mouse_button::x1), 3);
 }
 
+TEST(SdlInput, ModifiersFromSdlsState) {
+    namespace mod = sdl::key_mod;
+    struct Case {
+        uint16_t sdl;
+        int expected;
+    } cases[] = {{0, 0},
+                 {mod::lctrl, KM_CTRL},
+                 {mod::rctrl, KM_CTRL},
+                 {mod::rshift, KM_SHIFT},
+                 {mod::lalt, KM_ALT},
+                 {mod::caps, KM_CAPSLOCK},
+                 {mod::num, KM_NUMLOCK},
+                 {uint16_t(mod::lgui | mod::scroll), 0},
+                 {uint16_t(mod::lshift | mod::ralt | mod::caps), KM_SHIFT | KM_ALT | KM_CAPSLOCK}};
+    for (const Case& c : cases) {
+        sdl::set_mod_state(c.sdl);
+        EXPECT_EQ(sdl_key_modifiers(), c.expected) << c.sdl;
+    }
+    sdl::set_mod_state(0);
+}
+
 std::vector<uint8_t> tiny_png() {
     const uint32_t pixels[2] = {0xff0000ffu, 0x80ffffffu};
     return png_encode_rgba(pixels, 2, 1);

@@ -108,11 +108,11 @@ sdl::Event pad_button_event(uint8_t button) {
 class InputPollerTest : public ::testing::Test {
 protected:
     InputPollerTest() { input.set_bindings(default_bindings()); }
-    bool poll(const std::vector<sdl::Event>& events = {}) { return input.poll(events); }
+    bool poll(const std::vector<sdl::Event>& events = {}) { return input.update(devices, events); }
     float value(PadControl c, uint32_t port = 0) const { return input.pad_value(port, c); }
 
     FakeDevices devices;
-    InputPoller input{devices};
+    InputPoller input;
 };
 
 TEST_F(InputPollerTest, TriggerRampsOverPollsFiftyMillisecondsApart) {
@@ -233,22 +233,22 @@ TEST_F(MouseAim, EndsWithoutFocusOrWithTheOverlayOrItsSwitch) {
         {"focus", [](FakeDevices& d, InputPoller&) { d.focus = false; }},
         {"overlay", [](FakeDevices&, InputPoller& p) { p.overlay_visible = true; }},
         {"capture", [](FakeDevices&, InputPoller& p) { p.begin_capture(); }},
-        {"alt-m", [](FakeDevices&, InputPoller& p) {
-             p.poll({key_down(sc_m, sdl::key::m, sdl::key_mod::lalt)});
+        {"alt-m", [](FakeDevices& d, InputPoller& p) {
+             p.update(d, {key_down(sc_m, sdl::key::m, sdl::key_mod::lalt)});
          }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FakeDevices devices;
-        InputPoller input{devices};
+        InputPoller input;
         Bindings b = default_bindings();
         b.mouse_aim = true;
         input.set_bindings(b);
-        input.poll({motion(5, 5)});
+        input.update(devices, {motion(5, 5)});
         ASSERT_TRUE(devices.relative);
-        input.poll({motion(5, 5)});
+        input.update(devices, {motion(5, 5)});
         c.apply(devices, input);
-        input.poll({motion(5, 5)});
+        input.update(devices, {motion(5, 5)});
         EXPECT_FALSE(devices.relative);
         EXPECT_FALSE(input.aim_active);
         EXPECT_EQ(input.aim_motion.x, 0.0f);
@@ -299,7 +299,7 @@ TEST_P(RumbleAmplitude, BothMotors) {
     const RumbleCase& c = GetParam();
     devices.pads.resize(1);
     input.rumble_scale = c.scale;
-    input.rumble(0, c.strength, 100);
+    input.rumble(devices, 0, c.strength, 100);
     ASSERT_EQ(devices.rumbles.size(), 1u);
     EXPECT_EQ(devices.rumbles[0].low, c.amplitude);
     EXPECT_EQ(devices.rumbles[0].high, c.amplitude);
@@ -316,7 +316,7 @@ INSTANTIATE_TEST_SUITE_P(Strengths, RumbleAmplitude,
 
 TEST_F(InputPollerTest, RumbleWithoutAGamepadOnThePortDoesNothing) {
     devices.pads.resize(1);
-    input.rumble(1, 1.0f, 100);
+    input.rumble(devices, 1, 1.0f, 100);
     EXPECT_TRUE(devices.rumbles.empty());
 }
 
@@ -410,7 +410,7 @@ TEST_F(InputPollerTest, EscapeQuitsOnlyWhenAllowed) {
 
 TEST_F(InputPollerTest, QuitAndCloseBypassTheFilter) {
     int offered = 0;
-    input.event_filter = [&](const sdl::Event&) {
+    input.event_filter = [&](const sdl::Event*) {
         ++offered;
         return true;
     };
@@ -420,9 +420,9 @@ TEST_F(InputPollerTest, QuitAndCloseBypassTheFilter) {
     EXPECT_FALSE(poll({of_type(sdl::EventType::window_close)}));
     EXPECT_EQ(offered, 2);
 
-    InputPoller other{devices};
+    InputPoller other;
     other.event_filter = input.event_filter;
-    EXPECT_FALSE(other.poll({of_type(sdl::EventType::quit)}));
+    EXPECT_FALSE(other.update(devices, {of_type(sdl::EventType::quit)}));
 }
 
 TEST_F(InputPollerTest, AltEnterTogglesFullscreenOncePerPress) {
@@ -525,7 +525,7 @@ TEST_F(InputPollerTest, HotPlugReopensThePadsAndReleasesEverything) {
     devices.now += 100 * ms;
     poll();
     ASSERT_GT(value(PadControl::ltrigger), 0.5f);
-    input.poll({of_type(sdl::EventType::gamepad_added)});  // ramp restarts from 0 with this dt
+    poll({of_type(sdl::EventType::gamepad_added)});  // ramp restarts from 0 with this dt
     EXPECT_EQ(devices.refreshes, 1);
     EXPECT_EQ(value(PadControl::ltrigger), 0.0f);
     poll({of_type(sdl::EventType::gamepad_removed)});

@@ -33,7 +33,7 @@ protected:
     ControllerPorts() { input.set_bindings(default_bindings()); }
     ~ControllerPorts() override {
         pads.clear();
-        devices.close_gamepads();
+        close_gamepads(gamepads, names);
         pump();  // leave no events for the next test
     }
 
@@ -47,7 +47,7 @@ protected:
         std::vector<sdl::Event> events;
         sdl::Event e;
         while (sdl::poll_event(e)) events.push_back(e);
-        input.poll(events);
+        input.update(devices, events);
     }
     std::string connect() {
         ::testing::internal::CaptureStdout();
@@ -60,8 +60,10 @@ protected:
         return c;
     }
 
-    SdlInputDevices devices;
-    InputPoller input{devices};
+    std::vector<sdl::Gamepad*> gamepads;
+    std::vector<std::string> names{"KEYBOARD"};
+    SdlInputDevices devices{gamepads, names};
+    InputPoller input;
     std::vector<std::unique_ptr<sdl::VirtualGamepad>> pads;
 
     mem::DcMemory memory;
@@ -70,7 +72,7 @@ protected:
     holly::Intc holly{sh4};
     maple::Bus bus{scheduler, holly, memory};
     RumbleSink sink = [this](uint32_t port, float strength, uint32_t ms) {
-        input.rumble(port, strength, ms);
+        input.rumble(devices, port, strength, ms);
     };
     HotPlugPorts ports{{}, &bus, &sink};
 };
@@ -79,7 +81,7 @@ TEST_F(ControllerPorts, SecondGamepadConnectsPortB) {
     attach("first pad");
     pump();
     ASSERT_EQ(devices.gamepad_count(), 1u);
-    EXPECT_EQ(devices.device_names, (std::vector<std::string>{"KEYBOARD", "first pad"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"KEYBOARD", "first pad"}));
     EXPECT_EQ(connect(), "");
 
     sdl::VirtualGamepad& second = attach("second pad");
@@ -113,7 +115,7 @@ TEST_F(ControllerPorts, FiveGamepadsFillPortsBToD) {
     pads[1]->detach();
     pads[2]->detach();
     pump();
-    EXPECT_EQ(devices.device_names, (std::vector<std::string>{"KEYBOARD", "pad 3", "pad 4"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"KEYBOARD", "pad 3", "pad 4"}));
     EXPECT_EQ(connect(),
               "maple: controller removed on port C\n"
               "maple: controller removed on port D\n");
@@ -160,10 +162,10 @@ TEST_F(ControllerPorts, RumbleReachesThePad) {
     sdl::VirtualGamepad& pad = attach("pad");
     pump();
     input.rumble_scale = 0.4f;
-    input.rumble(0, 0.5f, 100);
+    input.rumble(devices, 0, 0.5f, 100);
     EXPECT_EQ(pad.rumble_low, 13107);
     EXPECT_EQ(pad.rumble_high, 13107);
-    input.rumble(0, 0.0f, 100);
+    input.rumble(devices, 0, 0.0f, 100);
     EXPECT_EQ(pad.rumble_low, 0);
     EXPECT_EQ(pad.rumble_high, 0);
 }
