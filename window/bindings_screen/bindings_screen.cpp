@@ -59,20 +59,22 @@ void BindingsScreen::move_cursor(int32_t step) {
 void BindingsScreen::adjust(int32_t step, uint32_t device_count) {
     if (step == 0 || capturing) return;
     switch (row) {
-    case 0: {
-        const int64_t n = device_count == 0 ? 1 : device_count;
-        device = uint32_t((int64_t(device) + n + step % n) % n);
-        break;
-    }
-    case 1:
-        bindings.deadzone = int32_t(std::clamp<int64_t>(int64_t(bindings.deadzone) + 5 * int64_t(step), 0, 90));
-        dirty = true;
-        break;
-    case 2:
-        bindings.trigger_ramp = !bindings.trigger_ramp;
-        dirty = true;
-        break;
-    default: break;
+        case 0: {
+            const int64_t n = device_count == 0 ? 1 : device_count;
+            device = uint32_t((int64_t(device) + n + step % n) % n);
+            break;
+        }
+        case 1:
+            bindings.deadzone =
+                int32_t(std::clamp<int64_t>(int64_t(bindings.deadzone) + 5 * int64_t(step), 0, 90));
+            dirty = true;
+            break;
+        case 2:
+            bindings.trigger_ramp = !bindings.trigger_ramp;
+            dirty = true;
+            break;
+        default:
+            break;
     }
 }
 
@@ -179,8 +181,8 @@ void BindingsScreen::draw(uint32_t* pixels, uint32_t stride, uint32_t width, uin
     const BindingTable& table = first_table();
     for (int32_t r = first_control_row; r < reset_row; ++r) {
         const auto control = PadControl(r - first_control_row);
-        const std::string value = capturing && r == row ? std::string("PRESS ANY INPUT")
-                                                        : binding_label(table[control]);
+        const std::string value =
+            capturing && r == row ? std::string("PRESS ANY INPUT") : binding_label(table[control]);
         draw_row(pixels, stride, width, height, l, r, control_label(control), value);
     }
     l.y += 2 * s;

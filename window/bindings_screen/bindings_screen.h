@@ -42,8 +42,8 @@ public:
     Bindings bindings;  // the working copy
     bool is_open = false;
     bool capturing = false;
-    bool dirty = false;     // changed since the host last installed it
-    uint32_t device = 0;    // 0 keyboard and mouse, 1 and above the gamepads
+    bool dirty = false;   // changed since the host last installed it
+    uint32_t device = 0;  // 0 keyboard and mouse, 1 and above the gamepads
     int32_t row = first_control_row;
 
 private:

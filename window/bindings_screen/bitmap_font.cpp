@@ -117,7 +117,9 @@ int32_t text_width(std::string_view text, int32_t scale) {
     return 6 * scale * int32_t(text.size());
 }
 
-int32_t text_height(int32_t scale) { return 8 * scale; }
+int32_t text_height(int32_t scale) {
+    return 8 * scale;
+}
 
 void fill_rect(uint32_t* pixels, uint32_t stride, uint32_t width, uint32_t height, int32_t x,
                int32_t y, int32_t w, int32_t h, uint32_t colour) {
@@ -148,8 +150,7 @@ void draw_text(uint32_t* pixels, uint32_t stride, uint32_t width, uint32_t heigh
         int code = static_cast<unsigned char>(byte);
         if (code >= 'a' && code <= 'z') code -= 'a' - 'A';
         const int index = code - first_code;
-        if (s > 0 && index >= 0 && index < code_count &&
-            ((glyph_index.covered >> index) & 1)) {
+        if (s > 0 && index >= 0 && index < code_count && ((glyph_index.covered >> index) & 1)) {
             const Glyph& glyph = glyphs[glyph_index.entry[size_t(index)]];
             for (int r = 0; r < 7; ++r) {
                 for (int col = 0; col < 5; ++col) {

@@ -42,10 +42,18 @@ Binding make(BindingKind kind, const char* name, int32_t direction = 1) {
     return Binding{kind, name, direction};
 }
 
-Binding key(const char* name) { return make(BindingKind::key, name); }
-Binding button(const char* name) { return make(BindingKind::button, name); }
-Binding axis(const char* name, int32_t direction) { return make(BindingKind::axis, name, direction); }
-Binding mouse(const char* name) { return make(BindingKind::mouse, name); }
+Binding key(const char* name) {
+    return make(BindingKind::key, name);
+}
+Binding button(const char* name) {
+    return make(BindingKind::button, name);
+}
+Binding axis(const char* name, int32_t direction) {
+    return make(BindingKind::axis, name, direction);
+}
+Binding mouse(const char* name) {
+    return make(BindingKind::mouse, name);
+}
 
 }  // namespace
 
@@ -76,11 +84,16 @@ const MouseButtonRow* mouse_button_from_name(std::string_view name) {
 
 std::string binding_to_text(const Binding& binding) {
     switch (binding.kind) {
-    case BindingKind::key: return "key:" + binding.name;
-    case BindingKind::button: return "button:" + binding.name;
-    case BindingKind::axis: return "axis:" + binding.name + (binding.direction < 0 ? "-" : "+");
-    case BindingKind::mouse: return "mouse:" + binding.name;
-    default: return {};
+        case BindingKind::key:
+            return "key:" + binding.name;
+        case BindingKind::button:
+            return "button:" + binding.name;
+        case BindingKind::axis:
+            return "axis:" + binding.name + (binding.direction < 0 ? "-" : "+");
+        case BindingKind::mouse:
+            return "mouse:" + binding.name;
+        default:
+            return {};
     }
 }
 
@@ -115,13 +128,15 @@ bool binding_from_text(std::string_view text, Binding& out) {
 
 std::string binding_label(const Binding& binding) {
     switch (binding.kind) {
-    case BindingKind::none: return "--";
-    case BindingKind::mouse:
-        if (const MouseButtonRow* row = mouse_button_from_name(binding.name)) return row->label;
-        return upper_ascii(binding.name);
-    case BindingKind::axis:
-        return upper_ascii(binding.name) + (binding.direction < 0 ? " -" : " +");
-    default: return upper_ascii(binding.name);
+        case BindingKind::none:
+            return "--";
+        case BindingKind::mouse:
+            if (const MouseButtonRow* row = mouse_button_from_name(binding.name)) return row->label;
+            return upper_ascii(binding.name);
+        case BindingKind::axis:
+            return upper_ascii(binding.name) + (binding.direction < 0 ? " -" : " +");
+        default:
+            return upper_ascii(binding.name);
     }
 }
 

@@ -49,7 +49,7 @@ enum class BindingKind : uint32_t {
 
 struct Binding {
     BindingKind kind = BindingKind::none;
-    std::string name;     // SDL's name of the input, or a mouse-button name
+    std::string name;       // SDL's name of the input, or a mouse-button name
     int32_t direction = 1;  // -1 or +1 for an axis half; 1 otherwise
 
     bool operator==(const Binding&) const = default;

@@ -48,7 +48,9 @@ int mouse_button_number(const std::string& name) {
 }
 
 // The part of a half-axis beyond the dead zone, rescaled to 0..1.
-float past_dead_zone(float a, float dz) { return std::min((a - dz) / (1.0f - dz), 1.0f); }
+float past_dead_zone(float a, float dz) {
+    return std::min((a - dz) / (1.0f - dz), 1.0f);
+}
 
 bool key_down(const uint8_t* keys, int count, int32_t scancode) {
     return keys && scancode >= 0 && scancode < count && keys[scancode] != 0;
@@ -138,72 +140,72 @@ void InputPoller::handle(InputDevices& devices, const sdl::Event& e) {
     if (event_filter && event_filter(&e)) return;
 
     switch (e.type) {
-    case EventType::window_focus_lost:
-        aim_active = false;
-        clear_mouse();
-        break;
-    case EventType::key_down: {
-        if (capturing) {
-            std::string name = sdl::scancode_name(e.scancode);
-            if (e.keycode == sdl::key::escape || name.empty()) {
-                capturing = false;
-                captured = true;
-                capture_cancelled = true;
-            } else {
-                finish_capture(Binding{BindingKind::key, std::move(name), 1});
+        case EventType::window_focus_lost:
+            aim_active = false;
+            clear_mouse();
+            break;
+        case EventType::key_down: {
+            if (capturing) {
+                std::string name = sdl::scancode_name(e.scancode);
+                if (e.keycode == sdl::key::escape || name.empty()) {
+                    capturing = false;
+                    captured = true;
+                    capture_cancelled = true;
+                } else {
+                    finish_capture(Binding{BindingKind::key, std::move(name), 1});
+                }
+                break;
+            }
+            const bool alt = (e.mods & sdl::key_mod::alt) != 0;
+            if (e.keycode == sdl::key::return_ && alt && !e.repeat) {
+                if (devices.has_window()) devices.set_fullscreen(!devices.fullscreen());
+            } else if (e.keycode == sdl::key::m && alt && !e.repeat && bindings.mouse_aim) {
+                mouse_aim_on = !mouse_aim_on;
+            } else if (e.keycode == sdl::key::escape && escape_quits) {
+                open = false;
             }
             break;
         }
-        const bool alt = (e.mods & sdl::key_mod::alt) != 0;
-        if (e.keycode == sdl::key::return_ && alt && !e.repeat) {
-            if (devices.has_window()) devices.set_fullscreen(!devices.fullscreen());
-        } else if (e.keycode == sdl::key::m && alt && !e.repeat && bindings.mouse_aim) {
-            mouse_aim_on = !mouse_aim_on;
-        } else if (e.keycode == sdl::key::escape && escape_quits) {
-            open = false;
-        }
-        break;
-    }
-    case EventType::mouse_motion:
-        if (bindings.mouse_aim && mouse_aim_on && !overlay_visible && !capturing) {
-            mouse_motion.x += e.dx;
-            mouse_motion.y += e.dy;
-        }
-        break;
-    case EventType::mouse_button_down:
-        if (capturing) {
-            if (e.button >= 1 && e.button <= 5) {
-                finish_capture(Binding{BindingKind::mouse, mouse_names[e.button], 1});
+        case EventType::mouse_motion:
+            if (bindings.mouse_aim && mouse_aim_on && !overlay_visible && !capturing) {
+                mouse_motion.x += e.dx;
+                mouse_motion.y += e.dy;
             }
-        } else if (e.button < 32) {
-            mouse_buttons |= 1u << e.button;
-        }
-        break;
-    case EventType::mouse_button_up:
-        if (e.button < 32) mouse_buttons &= ~(1u << e.button);
-        break;
-    case EventType::gamepad_axis:
-        if (capturing && (e.axis_value >= 20001 || e.axis_value <= -20001)) {
-            std::string name = sdl::gamepad_axis_name(e.pad_axis);
-            if (!name.empty()) {
-                finish_capture(Binding{BindingKind::axis, std::move(name),
-                                       e.axis_value < 0 ? -1 : 1});
+            break;
+        case EventType::mouse_button_down:
+            if (capturing) {
+                if (e.button >= 1 && e.button <= 5) {
+                    finish_capture(Binding{BindingKind::mouse, mouse_names[e.button], 1});
+                }
+            } else if (e.button < 32) {
+                mouse_buttons |= 1u << e.button;
             }
-        }
-        break;
-    case EventType::gamepad_button_down:
-        if (capturing) {
-            std::string name = sdl::gamepad_button_name(e.pad_button);
-            if (!name.empty()) finish_capture(Binding{BindingKind::button, std::move(name), 1});
-        }
-        break;
-    case EventType::gamepad_added:
-    case EventType::gamepad_removed:
-        devices.refresh_gamepads();
-        clear_ports();
-        break;
-    default:
-        break;
+            break;
+        case EventType::mouse_button_up:
+            if (e.button < 32) mouse_buttons &= ~(1u << e.button);
+            break;
+        case EventType::gamepad_axis:
+            if (capturing && (e.axis_value >= 20001 || e.axis_value <= -20001)) {
+                std::string name = sdl::gamepad_axis_name(e.pad_axis);
+                if (!name.empty()) {
+                    finish_capture(
+                        Binding{BindingKind::axis, std::move(name), e.axis_value < 0 ? -1 : 1});
+                }
+            }
+            break;
+        case EventType::gamepad_button_down:
+            if (capturing) {
+                std::string name = sdl::gamepad_button_name(e.pad_button);
+                if (!name.empty()) finish_capture(Binding{BindingKind::button, std::move(name), 1});
+            }
+            break;
+        case EventType::gamepad_added:
+        case EventType::gamepad_removed:
+            devices.refresh_gamepads();
+            clear_ports();
+            break;
+        default:
+            break;
     }
 }
 
@@ -212,8 +214,8 @@ void InputPoller::update_host_keys(InputDevices& devices, const uint8_t* keys, i
     for (size_t i = 0; i < host_key_table.size(); ++i) {
         const HostKeyRow& row = host_key_table[i];
         bool held = key_down(keys, key_count, row.scancode);
-        const bool pad_drives = row.pad_button != no_button &&
-                                (int(i) != host_key::f1 || back_opens_bindings);
+        const bool pad_drives =
+            row.pad_button != no_button && (int(i) != host_key::f1 || back_opens_bindings);
         for (size_t p = 0; pad_drives && !held && p < pads; ++p) {
             held = devices.gamepad_button(p, row.pad_button);
         }
@@ -272,8 +274,8 @@ void InputPoller::update_right_stick(InputDevices& devices) {
     right_stick.y = component(devices.gamepad_axis(0, sdl::pad_axis::right_y));
 }
 
-void InputPoller::update_ports(InputDevices& devices, const uint8_t* keys, int key_count,
-                               float dt, bool mouse_aim_wanted) {
+void InputPoller::update_ports(InputDevices& devices, const uint8_t* keys, int key_count, float dt,
+                               bool mouse_aim_wanted) {
     const float dz = float(bindings.deadzone) / 100.0f;
     const size_t pads = devices.gamepad_count();
 
@@ -286,18 +288,23 @@ void InputPoller::update_ports(InputDevices& devices, const uint8_t* keys, int k
 
             auto read = [&](const ResolvedInput& in) {
                 switch (in.kind) {
-                case BindingKind::key: digital |= key_down(keys, key_count, in.code); break;
-                case BindingKind::mouse:
-                    if (in.code >= 1 && in.code < 32) digital |= (mouse_buttons >> in.code) & 1;
-                    break;
-                case BindingKind::button: digital |= devices.gamepad_button(port, in.code); break;
-                case BindingKind::axis: {
-                    float a = float(devices.gamepad_axis(port, in.code)) / 32767.0f;
-                    if (in.direction < 0) a = -a;
-                    if (a > dz) value = std::max(value, past_dead_zone(a, dz));
-                    break;
-                }
-                default: break;
+                    case BindingKind::key:
+                        digital |= key_down(keys, key_count, in.code);
+                        break;
+                    case BindingKind::mouse:
+                        if (in.code >= 1 && in.code < 32) digital |= (mouse_buttons >> in.code) & 1;
+                        break;
+                    case BindingKind::button:
+                        digital |= devices.gamepad_button(port, in.code);
+                        break;
+                    case BindingKind::axis: {
+                        float a = float(devices.gamepad_axis(port, in.code)) / 32767.0f;
+                        if (in.direction < 0) a = -a;
+                        if (a > dz) value = std::max(value, past_dead_zone(a, dz));
+                        break;
+                    }
+                    default:
+                        break;
                 }
             };
             if (!capturing) {

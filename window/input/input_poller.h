@@ -23,9 +23,8 @@ inline constexpr int port_count = 4;
 
 // Host keys: a scan code each, and the gamepad button that also drives it.
 namespace host_key {
-inline constexpr int up = 0, down = 1, left = 2, right = 3, z = 4, x = 5, a = 6, s = 7,
-                     enter = 8, q = 9, w = 10, f12 = 11, f11 = 12, f10 = 13, f1 = 14,
-                     escape = 15;
+inline constexpr int up = 0, down = 1, left = 2, right = 3, z = 4, x = 5, a = 6, s = 7, enter = 8,
+                     q = 9, w = 10, f12 = 11, f11 = 12, f10 = 13, f1 = 14, escape = 15;
 inline constexpr int count = 16;
 }  // namespace host_key
 
@@ -84,8 +83,8 @@ public:
     float rumble_scale = 1.0f;
     bool open = true;  // false once the window should close; never set back
     Bindings bindings;
-    std::array<std::array<ResolvedInput, pad_control_count>, 4> resolved{};  // keyboard,
-                                           // keyboard_second, gamepad, gamepad_second
+    // From the keyboard, keyboard_second, gamepad and gamepad_second tables.
+    std::array<std::array<ResolvedInput, pad_control_count>, 4> resolved{};
     std::array<bool, host_key::count> keys_held{};
     std::array<bool, host_key::count> keys_pressed{};
     std::array<Table, port_count> pad_buttons{};
@@ -99,10 +98,10 @@ public:
     bool back_opens_bindings = true;
     bool overlay_visible = false;
     uint32_t mouse_buttons = 0;
-    Motion mouse_motion;  // since the last poll
-    Motion mouse_stick;   // the stick the mouse drives, -1..1
-    Motion aim_motion;    // since the last aim_input
-    Motion right_stick;   // first gamepad, dead zone removed, -1..1
+    Motion mouse_motion;              // since the last poll
+    Motion mouse_stick;               // the stick the mouse drives, -1..1
+    Motion aim_motion;                // since the last aim_input
+    Motion right_stick;               // first gamepad, dead zone removed, -1..1
     bool mouse_aim_on = true;         // the player's Alt+M switch
     bool mouse_stick_enabled = true;  // mouse motion drives the analogue stick
     bool aim_active = false;

@@ -24,7 +24,9 @@ void open_gamepads(std::vector<sdl::Gamepad*>& gamepads, std::vector<std::string
     sdl::clear_error();
 }
 
-const uint8_t* SdlInputDevices::keyboard_state(int& count) { return sdl::keyboard_state(&count); }
+const uint8_t* SdlInputDevices::keyboard_state(int& count) {
+    return sdl::keyboard_state(&count);
+}
 
 bool SdlInputDevices::gamepad_button(size_t pad, int button) {
     return pad < gamepads_.size() && sdl::gamepad_button(gamepads_[pad], button);
@@ -39,6 +41,8 @@ void SdlInputDevices::rumble_gamepad(size_t pad, uint16_t low, uint16_t high, ui
     if (pad < gamepads_.size()) sdl::rumble_gamepad(gamepads_[pad], low, high, ms);
 }
 
-uint64_t SdlInputDevices::ticks_ns() { return sdl::ticks_ns(); }
+uint64_t SdlInputDevices::ticks_ns() {
+    return sdl::ticks_ns();
+}
 
 }  // namespace korvid::input

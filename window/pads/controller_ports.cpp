@@ -32,10 +32,10 @@ void read_pad(const InputPoller& input, maple::Controller::Condition& condition,
     // Active low; C, Z, D and the upper bits always read released.
     condition.buttons = uint16_t(~held);
     auto value = [&](PadControl c) { return input.pad_value(port, c); };
-    condition.stick_x = maple::axis_to_byte(value(PadControl::stick_left),
-                                            value(PadControl::stick_right));
-    condition.stick_y = maple::axis_to_byte(value(PadControl::stick_up),
-                                            value(PadControl::stick_down));
+    condition.stick_x =
+        maple::axis_to_byte(value(PadControl::stick_left), value(PadControl::stick_right));
+    condition.stick_y =
+        maple::axis_to_byte(value(PadControl::stick_up), value(PadControl::stick_down));
     condition.left_trigger = maple::trigger_to_byte(value(PadControl::ltrigger));
     condition.right_trigger = maple::trigger_to_byte(value(PadControl::rtrigger));
 }

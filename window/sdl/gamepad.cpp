@@ -9,13 +9,17 @@ int joystick_count() {
     return n > 0 ? n : 0;
 }
 
-bool is_gamepad(int device_index) { return SDL_IsGameController(device_index) == SDL_TRUE; }
+bool is_gamepad(int device_index) {
+    return SDL_IsGameController(device_index) == SDL_TRUE;
+}
 
 int32_t device_instance_id(int device_index) {
     return SDL_JoystickGetDeviceInstanceID(device_index);
 }
 
-Gamepad* open_gamepad(int device_index) { return SDL_GameControllerOpen(device_index); }
+Gamepad* open_gamepad(int device_index) {
+    return SDL_GameControllerOpen(device_index);
+}
 
 void close_gamepad(Gamepad* pad) {
     if (pad) SDL_GameControllerClose(pad);
@@ -63,7 +67,8 @@ std::string gamepad_button_name(int button) {
 
 std::string gamepad_axis_name(int axis) {
     if (axis < 0 || axis >= SDL_CONTROLLER_AXIS_MAX) return {};
-    const char* name = SDL_GameControllerGetStringForAxis(static_cast<SDL_GameControllerAxis>(axis));
+    const char* name =
+        SDL_GameControllerGetStringForAxis(static_cast<SDL_GameControllerAxis>(axis));
     return name ? name : "";
 }
 

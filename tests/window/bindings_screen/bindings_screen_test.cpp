@@ -8,7 +8,9 @@
 namespace korvid::input {
 namespace {
 
-Binding key(const char* name) { return Binding{BindingKind::key, name, 1}; }
+Binding key(const char* name) {
+    return Binding{BindingKind::key, name, 1};
+}
 
 class BindingsScreenTest : public ::testing::Test {
 protected:
@@ -289,7 +291,8 @@ TEST_F(BindingsScreenDraw, ScaleFollowsTheWidth) {
         uint32_t w, h;
         uint32_t px, py;
     };
-    for (const Case& c : {Case{320, 240, 35, 6}, Case{1280, 960, 140, 24}, Case{639, 480, 194, 121}}) {
+    for (const Case& c :
+         {Case{320, 240, 35, 6}, Case{1280, 960, 140, 24}, Case{639, 480, 194, 121}}) {
         SCOPED_TRACE(c.w);
         draw(c.w, c.h);
         EXPECT_EQ(at(c.px, c.py), accent);

@@ -37,19 +37,19 @@ TEST_P(FillBlend, OnePixel) {
 
 INSTANTIATE_TEST_SUITE_P(
     Colours, FillBlend,
-    ::testing::Values(BlendCase{white, 0xb4000000, 0xff4b4b4b},        // (255 x 75 + 127) / 255
-                      BlendCase{0x00000000, 0x80ff0000, 0xff800000},   // alpha forced opaque
-                      BlendCase{0x12345678, 0x00ffffff, 0x12345678},   // alpha 0: untouched
-                      BlendCase{0x12345678, 0xff2d8bee, 0xff2d8bee},   // opaque: replaced
+    ::testing::Values(BlendCase{white, 0xb4000000, 0xff4b4b4b},       // (255 x 75 + 127) / 255
+                      BlendCase{0x00000000, 0x80ff0000, 0xff800000},  // alpha forced opaque
+                      BlendCase{0x12345678, 0x00ffffff, 0x12345678},  // alpha 0: untouched
+                      BlendCase{0x12345678, 0xff2d8bee, 0xff2d8bee},  // opaque: replaced
                       BlendCase{0xff102030, 0x01ffffff, 0xff112131}));
 
 TEST(FillRect, ClipsToTheBufferAndItsStride) {
     Buffer b(8, 8, black, 10);
     fill_rect(b.pixels.data(), b.stride, b.width, b.height, -2, -2, 4, 4, white);
     fill_rect(b.pixels.data(), b.stride, b.width, b.height, 6, 7, 5, 5, white);
-    fill_rect(b.pixels.data(), b.stride, b.width, b.height, 8, 0, 3, 3, white);    // beside it
-    fill_rect(b.pixels.data(), b.stride, b.width, b.height, -9, 2, 9, 3, white);   // left of it
-    fill_rect(b.pixels.data(), b.stride, b.width, b.height, 3, 3, 0, 5, white);    // no width
+    fill_rect(b.pixels.data(), b.stride, b.width, b.height, 8, 0, 3, 3, white);   // beside it
+    fill_rect(b.pixels.data(), b.stride, b.width, b.height, -9, 2, 9, 3, white);  // left of it
+    fill_rect(b.pixels.data(), b.stride, b.width, b.height, 3, 3, 0, 5, white);   // no width
     fill_rect(nullptr, b.stride, b.width, b.height, 0, 0, 8, 8, white);
     for (uint32_t y = 0; y < 8; ++y) {
         for (uint32_t x = 0; x < 10; ++x) {
@@ -152,7 +152,8 @@ TEST(Text, EveryGlyphAtScaleOne) {
     }
     Buffer b(6, 8, black);
     draw_text(b.pixels.data(), b.stride, 6, 8, 0, 0, "A", {white, 0, 1});
-    EXPECT_EQ(cell_rows(b, 0, white), (std::array<uint8_t, 7>{0x0E, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11}));
+    EXPECT_EQ(cell_rows(b, 0, white),
+              (std::array<uint8_t, 7>{0x0E, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11}));
 }
 
 TEST(Text, LowerCaseDrawsUpperCaseAndUncoveredBytesLeaveABlankCell) {
@@ -163,7 +164,8 @@ TEST(Text, LowerCaseDrawsUpperCaseAndUncoveredBytesLeaveABlankCell) {
     for (uint32_t cell : {0u, 1u, 2u, 3u, 6u, 7u}) {
         EXPECT_EQ(cell_rows(upper, cell * 6, white), (std::array<uint8_t, 7>{})) << cell;
     }
-    EXPECT_EQ(cell_rows(upper, 24, white), (std::array<uint8_t, 7>{0x11, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11}));
+    EXPECT_EQ(cell_rows(upper, 24, white),
+              (std::array<uint8_t, 7>{0x11, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11}));
 }
 
 TEST(Text, ScaleAndBackdrop) {

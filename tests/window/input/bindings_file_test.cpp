@@ -15,7 +15,9 @@ namespace {
 const std::string golden_path =
     std::string(KORVID_SOURCE_DIR) + "/tests/window/input/golden/default_bindings.txt";
 
-Binding key(const char* name) { return Binding{BindingKind::key, name, 1}; }
+Binding key(const char* name) {
+    return Binding{BindingKind::key, name, 1};
+}
 
 // The golden file is written by hand from the file format's definition, not by this writer.
 TEST(BindingsFile, DefaultsMatchTheGoldenFile) {
@@ -52,8 +54,8 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"NotASetting", "# one\n\nbogus\n", nullptr, "line 3: not a setting\n"},
         ParseCase{"LoneBrackets", "[\n]\n", nullptr,
                   "line 1: not a setting\nline 2: not a setting\n"},
-        ParseCase{"EmptySlot", "[keyboard]\na =",
-                  [](Bindings& b) { b.keyboard[PadControl::a] = {}; }, ""},
+        ParseCase{"EmptySlot",
+                  "[keyboard]\na =", [](Bindings& b) { b.keyboard[PadControl::a] = {}; }, ""},
         ParseCase{"BindingOutsideASection", "a = key:Z\n", nullptr, "line 1: unknown setting a\n"},
         ParseCase{"UnknownSectionReadsSettings", "[mouse]\na = key:Z\ndeadzone = 40\n",
                   [](Bindings& b) { b.deadzone = 40; },
@@ -64,8 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"HeaderBeforeEquals", "[a=b]\n", nullptr, "line 1: unknown section [a=b]\n"},
         ParseCase{"DeadZoneAboveRange", "deadzone = 95", [](Bindings& b) { b.deadzone = 90; }, ""},
         ParseCase{"DeadZoneBelowRange", "deadzone = -5", [](Bindings& b) { b.deadzone = 0; }, ""},
-        ParseCase{"DeadZoneTrailingText", "deadzone = 35abc",
-                  [](Bindings& b) { b.deadzone = 35; }, ""},
+        ParseCase{"DeadZoneTrailingText", "deadzone = 35abc", [](Bindings& b) { b.deadzone = 35; },
+                  ""},
         ParseCase{"DeadZoneNoDigits", "deadzone = abc", nullptr,
                   "line 1: deadzone is not a number: abc\n"},
         ParseCase{"DeadZoneBeyond32Bits", "deadzone = 99999999999", nullptr,
@@ -77,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
                   [](Bindings& b) { b.mouse_sensitivity = 100; }, ""},
         ParseCase{"SensitivityNoDigits", "mouse_sensitivity = -", nullptr,
                   "line 1: mouse_sensitivity is not a number: -\n"},
-        ParseCase{"OnlyZeroIsOff", "trigger_ramp = false\nmouse_aim = no", 
+        ParseCase{"OnlyZeroIsOff", "trigger_ramp = false\nmouse_aim = no",
                   [](Bindings& b) { b.mouse_aim = true; }, ""},
         ParseCase{"ZeroTurnsOff", "trigger_ramp = 0\nmouse_aim = 0",
                   [](Bindings& b) { b.trigger_ramp = false; }, ""},
@@ -90,8 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                       b.keyboard_second[PadControl::a] = {BindingKind::mouse, "left", 1};
                   },
                   ""},
-        ParseCase{"SuffixAlone", "[keyboard]\n.2 = key:Z", nullptr,
-                  "line 2: unknown control .2\n"},
+        ParseCase{"SuffixAlone", "[keyboard]\n.2 = key:Z", nullptr, "line 2: unknown control .2\n"},
         ParseCase{"OtherSuffix", "[gamepad]\na.3 = button:a", nullptr,
                   "line 2: unknown control a.3\n"},
         ParseCase{"ControlKeysAreCaseSensitive", "[gamepad]\nA = button:b", nullptr,

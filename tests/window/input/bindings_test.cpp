@@ -31,20 +31,21 @@ TEST_P(BindingFromText, ReadsTheStoredForm) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, BindingFromText,
-    ::testing::Values(
-        TextCase{"", false, {}}, TextCase{"Z", false, {}}, TextCase{"key:", false, {}},
-        TextCase{":Z", false, {}}, TextCase{"Key:Z", false, {}}, TextCase{"BUTTON:a", false, {}},
-        TextCase{"pad:a", false, {}}, TextCase{"axis:leftx", false, {}},
-        TextCase{"axis:-", false, {}}, TextCase{"axis:+", false, {}},
-        TextCase{"mouse:wheel", false, {}}, TextCase{"mouse:Left", false, {}},
-        TextCase{"key:Left Shift", true, make(BindingKind::key, "Left Shift")},
-        // A name SDL does not know still reads; the window never sees it pressed.
-        TextCase{"key:No Such Key", true, make(BindingKind::key, "No Such Key")},
-        TextCase{"button:a:b", true, make(BindingKind::button, "a:b")},
-        TextCase{"mouse:x2", true, make(BindingKind::mouse, "x2")},
-        TextCase{"axis:lefty-", true, make(BindingKind::axis, "lefty", -1)},
-        TextCase{"axis:righttrigger+", true, make(BindingKind::axis, "righttrigger", 1)},
-        TextCase{"axis:a:b+", true, make(BindingKind::axis, "a:b", 1)}));
+    ::testing::Values(TextCase{"", false, {}}, TextCase{"Z", false, {}},
+                      TextCase{"key:", false, {}}, TextCase{":Z", false, {}},
+                      TextCase{"Key:Z", false, {}}, TextCase{"BUTTON:a", false, {}},
+                      TextCase{"pad:a", false, {}}, TextCase{"axis:leftx", false, {}},
+                      TextCase{"axis:-", false, {}}, TextCase{"axis:+", false, {}},
+                      TextCase{"mouse:wheel", false, {}}, TextCase{"mouse:Left", false, {}},
+                      TextCase{"key:Left Shift", true, make(BindingKind::key, "Left Shift")},
+                      // A name SDL does not know still reads; the window never sees it pressed.
+                      TextCase{"key:No Such Key", true, make(BindingKind::key, "No Such Key")},
+                      TextCase{"button:a:b", true, make(BindingKind::button, "a:b")},
+                      TextCase{"mouse:x2", true, make(BindingKind::mouse, "x2")},
+                      TextCase{"axis:lefty-", true, make(BindingKind::axis, "lefty", -1)},
+                      TextCase{"axis:righttrigger+", true,
+                               make(BindingKind::axis, "righttrigger", 1)},
+                      TextCase{"axis:a:b+", true, make(BindingKind::axis, "a:b", 1)}));
 
 struct FormCase {
     Binding binding;
@@ -62,18 +63,18 @@ TEST_P(BindingForms, TextAndLabel) {
 
 INSTANTIATE_TEST_SUITE_P(
     Bindings, BindingForms,
-    ::testing::Values(FormCase{Binding{}, "", "--"},
-                      FormCase{make(BindingKind::key, "Left Shift"), "key:Left Shift", "LEFT SHIFT"},
-                      FormCase{make(BindingKind::button, "dpup"), "button:dpup", "DPUP"},
-                      FormCase{make(BindingKind::axis, "leftx", -1), "axis:leftx-", "LEFTX -"},
-                      FormCase{make(BindingKind::axis, "leftx", 1), "axis:leftx+", "LEFTX +"},
-                      FormCase{make(BindingKind::mouse, "x1"), "mouse:x1", "MOUSE 4"},
-                      FormCase{make(BindingKind::mouse, "left"), "mouse:left", "LMB"},
-                      FormCase{make(BindingKind::mouse, "wheel"), "mouse:wheel", "WHEEL"},
-                      // Only ASCII letters change case.
-                      FormCase{make(BindingKind::key, "Keypad \xe4+"), "key:Keypad \xe4+",
-                               "KEYPAD \xe4+"},
-                      FormCase{make(BindingKind(7), "odd"), "", "ODD"}));
+    ::testing::Values(
+        FormCase{Binding{}, "", "--"},
+        FormCase{make(BindingKind::key, "Left Shift"), "key:Left Shift", "LEFT SHIFT"},
+        FormCase{make(BindingKind::button, "dpup"), "button:dpup", "DPUP"},
+        FormCase{make(BindingKind::axis, "leftx", -1), "axis:leftx-", "LEFTX -"},
+        FormCase{make(BindingKind::axis, "leftx", 1), "axis:leftx+", "LEFTX +"},
+        FormCase{make(BindingKind::mouse, "x1"), "mouse:x1", "MOUSE 4"},
+        FormCase{make(BindingKind::mouse, "left"), "mouse:left", "LMB"},
+        FormCase{make(BindingKind::mouse, "wheel"), "mouse:wheel", "WHEEL"},
+        // Only ASCII letters change case.
+        FormCase{make(BindingKind::key, "Keypad \xe4+"), "key:Keypad \xe4+", "KEYPAD \xe4+"},
+        FormCase{make(BindingKind(7), "odd"), "", "ODD"}));
 
 std::vector<Binding> every_preset_binding() {
     std::vector<Binding> out;
@@ -98,9 +99,9 @@ TEST(Bindings, TextFormRoundTripsForDefaultsAndPreset) {
 }
 
 TEST(Bindings, ControlKeysAreExactAndInOrder) {
-    const char* keys[] = {"a",         "b",          "x",          "y",          "start",
-                          "dpad_up",   "dpad_down",  "dpad_left",  "dpad_right", "ltrigger",
-                          "rtrigger",  "stick_up",   "stick_down", "stick_left", "stick_right"};
+    const char* keys[] = {"a",        "b",         "x",          "y",          "start",
+                          "dpad_up",  "dpad_down", "dpad_left",  "dpad_right", "ltrigger",
+                          "rtrigger", "stick_up",  "stick_down", "stick_left", "stick_right"};
     for (int i = 0; i < pad_control_count; ++i) {
         PadControl c = PadControl::start;
         ASSERT_TRUE(control_from_key(keys[i], c)) << keys[i];

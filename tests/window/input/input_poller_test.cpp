@@ -34,8 +34,12 @@ public:
         return keys.data();
     }
     size_t gamepad_count() const override { return pads.size(); }
-    bool gamepad_button(size_t pad, int button) override { return pads.at(pad).buttons.at(size_t(button)); }
-    int16_t gamepad_axis(size_t pad, int axis) override { return pads.at(pad).axes.at(size_t(axis)); }
+    bool gamepad_button(size_t pad, int button) override {
+        return pads.at(pad).buttons.at(size_t(button));
+    }
+    int16_t gamepad_axis(size_t pad, int axis) override {
+        return pads.at(pad).axes.at(size_t(axis));
+    }
     void rumble_gamepad(size_t pad, uint16_t low, uint16_t high, uint32_t d) override {
         rumbles.push_back({pad, low, high, d});
     }
@@ -80,7 +84,8 @@ sdl::Event of_type(sdl::EventType type) {
 }
 
 sdl::Event mouse_button(uint8_t button, bool down = true) {
-    sdl::Event e = of_type(down ? sdl::EventType::mouse_button_down : sdl::EventType::mouse_button_up);
+    sdl::Event e =
+        of_type(down ? sdl::EventType::mouse_button_down : sdl::EventType::mouse_button_up);
     e.button = button;
     return e;
 }
@@ -233,7 +238,8 @@ TEST_F(MouseAim, EndsWithoutFocusOrWithTheOverlayOrItsSwitch) {
         {"focus", [](FakeDevices& d, InputPoller&) { d.focus = false; }},
         {"overlay", [](FakeDevices&, InputPoller& p) { p.overlay_visible = true; }},
         {"capture", [](FakeDevices&, InputPoller& p) { p.begin_capture(); }},
-        {"alt-m", [](FakeDevices& d, InputPoller& p) {
+        {"alt-m",
+         [](FakeDevices& d, InputPoller& p) {
              p.update(d, {key_down(sc_m, sdl::key::m, sdl::key_mod::lalt)});
          }},
     };
@@ -306,13 +312,11 @@ TEST_P(RumbleAmplitude, BothMotors) {
     EXPECT_EQ(devices.rumbles[0].ms, c.duration);
 }
 
-INSTANTIATE_TEST_SUITE_P(Strengths, RumbleAmplitude,
-                         ::testing::Values(RumbleCase{0.5f, 0.5f, 16383, 100},
-                                           RumbleCase{0.4f, 0.5f, 13107, 100},
-                                           RumbleCase{1.0f, 3.0f, 65535, 100},
-                                           RumbleCase{1.0f, 0.0f, 0, 0},
-                                           RumbleCase{1.0f, -1.0f, 0, 0},
-                                           RumbleCase{1.0f, NAN, 0, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Strengths, RumbleAmplitude,
+    ::testing::Values(RumbleCase{0.5f, 0.5f, 16383, 100}, RumbleCase{0.4f, 0.5f, 13107, 100},
+                      RumbleCase{1.0f, 3.0f, 65535, 100}, RumbleCase{1.0f, 0.0f, 0, 0},
+                      RumbleCase{1.0f, -1.0f, 0, 0}, RumbleCase{1.0f, NAN, 0, 0}));
 
 TEST_F(InputPollerTest, RumbleWithoutAGamepadOnThePortDoesNothing) {
     devices.pads.resize(1);
@@ -354,23 +358,37 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CaptureCase{"Escape", {key_down(sc_escape, sdl::key::escape)}, true, true, {}},
         CaptureCase{"KeyWithoutName", {key_down(0, 0)}, true, true, {}},
-        CaptureCase{"Key", {key_down(sc_p, sdl::key::p)}, true, false,
-                    {BindingKind::key, "P", 1}},
+        CaptureCase{"Key", {key_down(sc_p, sdl::key::p)}, true, false, {BindingKind::key, "P", 1}},
         CaptureCase{"SmallAxisMotionIgnored",
-                    {pad_axis_event(pa::left_x, 15000), pad_axis_event(pa::left_x, 20000)}, false,
-                    false, {}},
+                    {pad_axis_event(pa::left_x, 15000), pad_axis_event(pa::left_x, 20000)},
+                    false,
+                    false,
+                    {}},
         CaptureCase{"NegativeAxis",
-                    {pad_axis_event(pa::left_x, 15000), pad_axis_event(pa::left_y, -25000)}, true,
-                    false, {BindingKind::axis, "lefty", -1}},
-        CaptureCase{"PositiveAxis", {pad_axis_event(pa::right_trigger, 20001)}, true, false,
+                    {pad_axis_event(pa::left_x, 15000), pad_axis_event(pa::left_y, -25000)},
+                    true,
+                    false,
+                    {BindingKind::axis, "lefty", -1}},
+        CaptureCase{"PositiveAxis",
+                    {pad_axis_event(pa::right_trigger, 20001)},
+                    true,
+                    false,
                     {BindingKind::axis, "righttrigger", 1}},
-        CaptureCase{"PadButton", {pad_button_event(pb::left_shoulder)}, true, false,
+        CaptureCase{"PadButton",
+                    {pad_button_event(pb::left_shoulder)},
+                    true,
+                    false,
                     {BindingKind::button, "leftshoulder", 1}},
-        CaptureCase{"MouseButtonSixIgnored", {mouse_button(6), mouse_button(3)}, true, false,
+        CaptureCase{"MouseButtonSixIgnored",
+                    {mouse_button(6), mouse_button(3)},
+                    true,
+                    false,
                     {BindingKind::mouse, "right", 1}},
         CaptureCase{"MouseX1", {mouse_button(4)}, true, false, {BindingKind::mouse, "x1", 1}},
         CaptureCase{"FirstOfTwoKeys",
-                    {key_down(sc_z, sdl::key::z), key_down(sc_p, sdl::key::p)}, true, false,
+                    {key_down(sc_z, sdl::key::z), key_down(sc_p, sdl::key::p)},
+                    true,
+                    false,
                     {BindingKind::key, "Z", 1}}),
     [](const ::testing::TestParamInfo<CaptureCase>& info) { return info.param.name; });
 
@@ -482,7 +500,7 @@ TEST_F(InputPollerTest, SecondSlotsAndMouseButtonsAddUp) {
     Bindings b = default_bindings();
     b.keyboard_second[PadControl::b] = {BindingKind::mouse, "right", 1};
     b.gamepad_second[PadControl::b] = {BindingKind::button, "rightshoulder", 1};
-    b.gamepad[PadControl::x] = {BindingKind::key, "P", 1};   // never acts from a gamepad table
+    b.gamepad[PadControl::x] = {BindingKind::key, "P", 1};      // never acts from a gamepad table
     b.keyboard[PadControl::y] = {BindingKind::button, "a", 1};  // nor a button from a keyboard one
     input.set_bindings(b);
     devices.pads.resize(2);

@@ -31,8 +31,8 @@ protected:
         ASSERT_TRUE(window.create(title, 320, 240, false)) << window.error;
         window.escape_quits = false;
         poll_for(std::chrono::milliseconds(100));
-        ASSERT_TRUE(xdotool(std::string("search --sync --name '^") + title +
-                            "$' windowfocus --sync"));
+        ASSERT_TRUE(
+            xdotool(std::string("search --sync --name '^") + title + "$' windowfocus --sync"));
         poll_for(std::chrono::milliseconds(100));
     }
     void TearDown() override { xdotool("keyup z Return p"); }
