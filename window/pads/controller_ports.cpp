@@ -67,4 +67,15 @@ void connect_ports(size_t gamepad_count, HotPlugPorts& ports) {
     }
 }
 
+void update_controllers(const InputPoller& input, size_t gamepad_count, bool scripted_presses,
+                        maple::Controller& port_a, HotPlugPorts& ports) {
+    if (!scripted_presses || port_a.condition.buttons == 0xFFFF) {
+        read_pad(input, port_a.condition, 0);
+    }
+    connect_ports(gamepad_count, ports);
+    for (uint32_t port = 1; port <= 3; ++port) {
+        if (maple::Controller* c = ports.controllers[port - 1]) read_pad(input, c->condition, port);
+    }
+}
+
 }  // namespace korvid::input

@@ -36,4 +36,10 @@ struct HotPlugPorts {
 // "maple: controller connected on port B" or "... removed ...".
 void connect_ports(size_t gamepad_count, HotPlugPorts& ports);
 
+// The controllers after a poll: port A from the keyboard and the first gamepad, unless a
+// scripted press holds some of its buttons this frame (any button reads pressed with a schedule
+// given); then ports B to D connected or removed and read.
+void update_controllers(const InputPoller& input, size_t gamepad_count, bool scripted_presses,
+                        maple::Controller& port_a, HotPlugPorts& ports);
+
 }  // namespace korvid::input

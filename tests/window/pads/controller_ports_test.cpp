@@ -182,5 +182,29 @@ TEST_F(ControllerPorts, PortBsVibrationPackRumblesTheSecondPad) {
     EXPECT_EQ(first.rumble_calls, 0u);
 }
 
+TEST_F(ControllerPorts, UpdateReadsEveryPortUnlessAScriptedPressHoldsPortA) {
+    sdl::VirtualGamepad& first = attach("first");
+    sdl::VirtualGamepad& second = attach("second");
+    first.set_button(pb::north, true);
+    second.set_button(pb::start, true);
+    pump();
+    maple::Controller port_a;
+    ::testing::internal::CaptureStdout();
+    update_controllers(input, devices.gamepad_count(), false, port_a, ports);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "maple: controller connected on port B\n");
+    EXPECT_EQ(port_a.condition.buttons, 0xFFFF & ~maple::button::y);
+    ASSERT_NE(ports.controllers[0], nullptr);
+    EXPECT_EQ(ports.controllers[0]->condition.buttons, 0xFFFF & ~maple::button::start);
+
+    // A frame the press schedule holds A on: the player does not override it.
+    port_a.condition.buttons = 0xFFFF & ~maple::button::a;
+    update_controllers(input, devices.gamepad_count(), true, port_a, ports);
+    EXPECT_EQ(port_a.condition.buttons, 0xFFFF & ~maple::button::a);
+    // A frame with nothing scripted held: the player's buttons again.
+    port_a.condition.buttons = 0xFFFF;
+    update_controllers(input, devices.gamepad_count(), true, port_a, ports);
+    EXPECT_EQ(port_a.condition.buttons, 0xFFFF & ~maple::button::y);
+}
+
 }  // namespace
 }  // namespace korvid::input
