@@ -9,12 +9,15 @@
 #include <thread>
 
 #include "console/maple/controller.h"
+#include "tests/render/vk/vk_test.h"
 #include "window/pads/controller_ports.h"
 #include "window/sdl/gamepad.h"
 #include "window/vk/window.h"
 
 namespace korvid::render::vk {
 namespace {
+
+using test::keep_drivers_loaded;
 
 const char* const title = "korvid input test";
 
@@ -28,6 +31,7 @@ protected:
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
     }
     void SetUp() override {
+        keep_drivers_loaded();
         ASSERT_TRUE(window.create(title, 320, 240, false)) << window.error;
         window.escape_quits = false;
         poll_for(std::chrono::milliseconds(100));
