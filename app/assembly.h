@@ -28,9 +28,11 @@
 #include "guest/runtime/registry.h"
 #include "guest/sh4/replay.h"
 
+class Live;
+
 // The assembled console and the run state its hooks share, destroyed in reverse order.
 struct Console {
-    Console() = default;
+    Console();
     ~Console();
     Console(const Console&) = delete;
     Console& operator=(const Console&) = delete;
@@ -70,6 +72,9 @@ struct Console {
     korvid::sh4::EntryFn entry = nullptr;
     const char* stop_reason = "returned from the entry function";
     int exit_code = 0;
+    bool unthrottled = false;
+    // The window host of a windowed run; last, so that it goes before what it refers to.
+    std::unique_ptr<Live> live;
 };
 
 // A vibration pack whose rumble goes to the console's rumble sink for that port.

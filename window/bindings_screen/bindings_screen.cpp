@@ -127,7 +127,7 @@ void BindingsScreen::on_captured_input(const Binding& binding, bool cancelled) {
     dirty = true;
 }
 
-void BindingsScreen::draw_row(uint32_t* pixels, uint32_t stride, uint32_t width, uint32_t height,
+void BindingsScreen::draw_row(uint32_t* pixels, int32_t stride, int32_t width, int32_t height,
                               Layout& l, int32_t index, std::string_view label,
                               std::string_view value) const {
     render::TextStyle style{text_colour, 0, l.s};
@@ -149,47 +149,46 @@ void BindingsScreen::draw(uint32_t* pixels, uint32_t stride, uint32_t width, uin
     if (!is_open || !pixels || width == 0 || height == 0) return;
     const int32_t w = int32_t(width);
     const int32_t hh = int32_t(height);
+    const int32_t st = int32_t(stride);
     const int32_t s = std::max(w / 320, 1);
     const int32_t h = render::text_height(s) + s;
 
-    render::fill_rect(pixels, stride, width, height, 0, 0, w, hh, dim_colour);
+    render::fill_rect(pixels, st, w, hh, 0, 0, w, hh, dim_colour);
     const int32_t pw = std::min(250 * s, w - 12 * s);
     const int32_t ph = std::min(25 * h + 12 * s, hh - 12 * s);
     const int32_t px = (w - pw) / 2;
     const int32_t py = (hh - ph) / 2;
-    render::fill_rect(pixels, stride, width, height, px, py, pw, ph, panel_colour);
+    render::fill_rect(pixels, st, w, hh, px, py, pw, ph, panel_colour);
 
     const int32_t hb = h + 6 * s;
-    render::fill_rect(pixels, stride, width, height, px, py, pw, hb, accent_colour);
+    render::fill_rect(pixels, st, w, hh, px, py, pw, hb, accent_colour);
     const int32_t q = hb / 3;
-    render::fill_rect(pixels, stride, width, height, px + 6 * s, py + (hb - q) / 2, q, q,
-                      panel_colour);
-    render::draw_text(pixels, stride, width, height, px + 6 * s + q + 6 * s, py + 3 * s,
-                      "CONTROLLER", {highlighted_text_colour, 0, s});
+    render::fill_rect(pixels, st, w, hh, px + 6 * s, py + (hb - q) / 2, q, q, panel_colour);
+    render::draw_text(pixels, st, w, hh, px + 6 * s + q + 6 * s, py + 3 * s, "CONTROLLER",
+                      {highlighted_text_colour, 0, s});
 
     Layout l{s, h, px + 6 * s, px + pw - 6 * s, py + hb + 6 * s};
     const std::string device_name =
         device < device_names.size() ? device_names[device] : std::string("KEYBOARD");
-    draw_row(pixels, stride, width, height, l, 0, "DEVICE", "< " + device_name + " >");
-    draw_row(pixels, stride, width, height, l, 1, "DEAD ZONE",
+    draw_row(pixels, st, w, hh, l, 0, "DEVICE", "< " + device_name + " >");
+    draw_row(pixels, st, w, hh, l, 1, "DEAD ZONE",
              "< " + std::to_string(bindings.deadzone) + "% >");
-    draw_row(pixels, stride, width, height, l, 2, "TRIGGER RAMP",
-             bindings.trigger_ramp ? "< ON >" : "< OFF >");
+    draw_row(pixels, st, w, hh, l, 2, "TRIGGER RAMP", bindings.trigger_ramp ? "< ON >" : "< OFF >");
     l.y += 2 * s;
-    render::fill_rect(pixels, stride, width, height, l.lx, l.y, l.rx - l.lx, s, grey_colour);
+    render::fill_rect(pixels, st, w, hh, l.lx, l.y, l.rx - l.lx, s, grey_colour);
     l.y += 3 * s;
     const BindingTable& table = first_table();
     for (int32_t r = first_control_row; r < reset_row; ++r) {
         const auto control = PadControl(r - first_control_row);
         const std::string value =
             capturing && r == row ? std::string("PRESS ANY INPUT") : binding_label(table[control]);
-        draw_row(pixels, stride, width, height, l, r, control_label(control), value);
+        draw_row(pixels, st, w, hh, l, r, control_label(control), value);
     }
     l.y += 2 * s;
-    draw_row(pixels, stride, width, height, l, reset_row, "RESET THIS DEVICE", {});
-    draw_row(pixels, stride, width, height, l, close_row, "CLOSE", {});
+    draw_row(pixels, st, w, hh, l, reset_row, "RESET THIS DEVICE", {});
+    draw_row(pixels, st, w, hh, l, close_row, "CLOSE", {});
 
-    render::draw_text(pixels, stride, width, height, l.lx, py + ph - h,
+    render::draw_text(pixels, st, w, hh, l.lx, py + ph - h,
                       capturing ? "PRESS AN INPUT TO BIND IT, OR ESCAPE TO CANCEL"
                                 : "ARROWS MOVE, RETURN BINDS, ESCAPE CLOSES",
                       {grey_colour, 0, s});

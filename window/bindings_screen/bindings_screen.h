@@ -48,9 +48,8 @@ public:
 
 private:
     struct Layout;
-    void draw_row(uint32_t* pixels, uint32_t stride, uint32_t width, uint32_t height,
-                  Layout& layout, int32_t index, std::string_view label,
-                  std::string_view value) const;
+    void draw_row(uint32_t* pixels, int32_t stride, int32_t width, int32_t height, Layout& layout,
+                  int32_t index, std::string_view label, std::string_view value) const;
     BindingTable& first_table();
     BindingTable& second_table();
     const BindingTable& first_table() const;

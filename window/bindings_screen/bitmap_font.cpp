@@ -94,7 +94,7 @@ struct Clip {
 };
 
 // The rectangle within the buffer, ends exclusive; empty when either range is.
-bool clip(uint32_t width, uint32_t height, int32_t x, int32_t y, int32_t w, int32_t h, Clip& out) {
+bool clip(int32_t width, int32_t height, int32_t x, int32_t y, int32_t w, int32_t h, Clip& out) {
     const int64_t x1 = std::min<int64_t>(int64_t(x) + w, width);
     const int64_t y1 = std::min<int64_t>(int64_t(y) + h, height);
     out = {std::max(x, 0), std::max(y, 0), int32_t(x1), int32_t(y1)};
@@ -121,7 +121,7 @@ int32_t text_height(int32_t scale) {
     return 8 * scale;
 }
 
-void fill_rect(uint32_t* pixels, uint32_t stride, uint32_t width, uint32_t height, int32_t x,
+void fill_rect(uint32_t* pixels, int32_t stride, int32_t width, int32_t height, int32_t x,
                int32_t y, int32_t w, int32_t h, uint32_t colour) {
     if (!pixels || w < 1 || h < 1) return;
     Clip c;
@@ -129,7 +129,7 @@ void fill_rect(uint32_t* pixels, uint32_t stride, uint32_t width, uint32_t heigh
     const uint32_t a = colour >> 24;
     if (a == 0) return;
     for (int32_t row = c.y0; row < c.y1; ++row) {
-        uint32_t* line = pixels + size_t(row) * stride;
+        uint32_t* line = pixels + size_t(row) * size_t(stride);
         if (a == 255) {
             std::fill(line + c.x0, line + c.x1, colour);
         } else {
@@ -138,7 +138,7 @@ void fill_rect(uint32_t* pixels, uint32_t stride, uint32_t width, uint32_t heigh
     }
 }
 
-void draw_text(uint32_t* pixels, uint32_t stride, uint32_t width, uint32_t height, int32_t x,
+void draw_text(uint32_t* pixels, int32_t stride, int32_t width, int32_t height, int32_t x,
                int32_t y, std::string_view text, const TextStyle& style) {
     const int32_t s = style.scale;
     if (!pixels || s == 0 || text.empty()) return;

@@ -21,12 +21,12 @@ int32_t text_height(int32_t scale);
 
 // Fills the rectangle, clipped to the buffer: opaque colours replace, others blend and leave
 // the pixel opaque.
-void fill_rect(uint32_t* pixels, uint32_t stride, uint32_t width, uint32_t height, int32_t x,
+void fill_rect(uint32_t* pixels, int32_t stride, int32_t width, int32_t height, int32_t x,
                int32_t y, int32_t w, int32_t h, uint32_t colour);
 
 // (x, y) is the top-left corner of the first cell. Letters draw upper case; bytes the font does
 // not cover leave a blank cell.
-void draw_text(uint32_t* pixels, uint32_t stride, uint32_t width, uint32_t height, int32_t x,
+void draw_text(uint32_t* pixels, int32_t stride, int32_t width, int32_t height, int32_t x,
                int32_t y, std::string_view text, const TextStyle& style);
 
 }  // namespace korvid::render

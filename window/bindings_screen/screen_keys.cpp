@@ -7,38 +7,40 @@ namespace korvid::input {
 namespace {
 
 // A change acts at once, and is saved when the screen closes.
-void install_changes(ScreenSession& session, InputPoller& window) {
-    if (!session.screen.dirty) return;
-    session.screen.dirty = false;
-    session.save_needed = true;
-    window.set_bindings(session.screen.bindings);
+void install_changes(BindingsScreen& screen, InputPoller& window, bool& save_needed) {
+    if (!screen.dirty) return;
+    screen.dirty = false;
+    save_needed = true;
+    window.set_bindings(screen.bindings);
 }
 
 }  // namespace
 
-void open_bindings_screen(ScreenSession& session, InputPoller& window) {
-    session.screen.open(window.bindings);
-    session.save_needed = false;
-    session.escape_latch = false;
+void open_bindings_screen(BindingsScreen& screen, InputPoller& window, bool& save_needed,
+                          bool& escape_latch) {
+    screen.open(window.bindings);
+    save_needed = false;
+    escape_latch = false;
     window.escape_quits = false;
 }
 
-void close_bindings_screen(ScreenSession& session, InputPoller& window, const std::string& path) {
-    session.screen.is_open = false;
+void close_bindings_screen(BindingsScreen& screen, InputPoller& window, bool& save_needed,
+                           bool& escape_latch, const std::string& path) {
+    screen.is_open = false;
     window.end_capture();
-    session.escape_latch = true;
-    if (!session.save_needed) return;
-    session.save_needed = false;
-    save_edited_bindings(path, session.screen.bindings);
+    escape_latch = true;
+    if (!save_needed) return;
+    save_needed = false;
+    save_edited_bindings(path, screen.bindings);
 }
 
-bool handle_bindings_screen_keys(ScreenSession& session, InputPoller& window, size_t device_count) {
-    BindingsScreen& screen = session.screen;
+bool handle_bindings_screen_keys(BindingsScreen& screen, InputPoller& window, size_t device_count,
+                                 bool& save_needed) {
     Binding captured;
     bool cancelled = false;
     if (window.take_captured_input(captured, cancelled)) {
         screen.on_captured_input(captured, cancelled);
-        install_changes(session, window);
+        install_changes(screen, window, save_needed);
         return false;
     }
     if (window.key_pressed(host_key::escape)) {
@@ -49,15 +51,13 @@ bool handle_bindings_screen_keys(ScreenSession& session, InputPoller& window, si
     if (window.key_pressed(host_key::down)) screen.move_cursor(1);
     if (window.key_pressed(host_key::left)) screen.adjust(-1, uint32_t(device_count));
     if (window.key_pressed(host_key::right)) screen.adjust(1, uint32_t(device_count));
+    bool close = false;
     if (window.key_pressed(host_key::enter) || window.key_pressed(host_key::z)) {
-        if (screen.activate() == BindingsScreen::close) {
-            install_changes(session, window);
-            return true;
-        }
-        if (screen.capturing) window.begin_capture();
+        close = screen.activate() == BindingsScreen::close;
+        if (!close && screen.capturing) window.begin_capture();
     }
-    install_changes(session, window);
-    return false;
+    install_changes(screen, window, save_needed);
+    return close;
 }
 
 }  // namespace korvid::input

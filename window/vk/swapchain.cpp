@@ -301,7 +301,6 @@ void Window::destroy_swapchain() {
     if (!device) return;
     vkDeviceWaitIdle(device);
     context.submissions.all_finished();
-    copy_recorded_ = false;
     for (VkFramebuffer fb : framebuffers)
         if (fb) vkDestroyFramebuffer(device, fb, nullptr);
     for (VkImageView view : image_views)
