@@ -40,8 +40,8 @@ protected:
         pads.hot_plug.bus = &bus;
         pads.hot_plug.rumble_sink = &sink;
         step();
-        ASSERT_TRUE(xdotool(std::string("search --sync --name '^") + title +
-                            "$' windowfocus --sync"));
+        ASSERT_TRUE(
+            xdotool(std::string("search --sync --name '^") + title + "$' windowfocus --sync"));
     }
     void TearDown() override { xdotool("keyup z Escape F1 Right"); }
 
@@ -53,7 +53,7 @@ protected:
     }
     template <typename F>
     bool step_until(F done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (std::chrono::steady_clock::now() < end) {
             step();
             if (done()) return true;

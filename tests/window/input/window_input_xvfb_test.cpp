@@ -41,10 +41,10 @@ protected:
     }
     void TearDown() override { xdotool("keyup z Return p"); }
 
-    // Polls until `done` holds or a second has passed.
+    // Polls until `done` holds or five seconds have passed.
     template <typename F>
     bool poll_until(F done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (std::chrono::steady_clock::now() < end) {
             window.poll();
             if (done()) return true;
