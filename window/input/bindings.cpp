@@ -141,72 +141,67 @@ std::string binding_label(const Binding& binding) {
 }
 
 Bindings default_bindings() {
-    Bindings b;
-    BindingTable& k = b.keyboard;
-    BindingTable& g = b.gamepad;
-    k[PadControl::a] = key("Z");
-    k[PadControl::b] = key("X");
-    k[PadControl::x] = key("A");
-    k[PadControl::y] = key("S");
-    k[PadControl::start] = key("Return");
-    k[PadControl::dpad_up] = key("Up");
-    k[PadControl::dpad_down] = key("Down");
-    k[PadControl::dpad_left] = key("Left");
-    k[PadControl::dpad_right] = key("Right");
-    k[PadControl::ltrigger] = key("Q");
-    k[PadControl::rtrigger] = key("W");
+    struct Row {
+        PadControl control;
+        Binding keyboard;
+        Binding gamepad;
+    };
     // Each arrow key drives a D-pad direction and the same stick direction.
-    k[PadControl::stick_up] = key("Up");
-    k[PadControl::stick_down] = key("Down");
-    k[PadControl::stick_left] = key("Left");
-    k[PadControl::stick_right] = key("Right");
-
-    g[PadControl::a] = button("a");
-    g[PadControl::b] = button("b");
-    g[PadControl::x] = button("x");
-    g[PadControl::y] = button("y");
-    g[PadControl::start] = button("start");
-    g[PadControl::dpad_up] = button("dpup");
-    g[PadControl::dpad_down] = button("dpdown");
-    g[PadControl::dpad_left] = button("dpleft");
-    g[PadControl::dpad_right] = button("dpright");
-    g[PadControl::ltrigger] = axis("lefttrigger", 1);
-    g[PadControl::rtrigger] = axis("righttrigger", 1);
-    g[PadControl::stick_up] = axis("lefty", -1);
-    g[PadControl::stick_down] = axis("lefty", 1);
-    g[PadControl::stick_left] = axis("leftx", -1);
-    g[PadControl::stick_right] = axis("leftx", 1);
+    const Row rows[] = {
+        {PadControl::a, key("Z"), button("a")},
+        {PadControl::b, key("X"), button("b")},
+        {PadControl::x, key("A"), button("x")},
+        {PadControl::y, key("S"), button("y")},
+        {PadControl::start, key("Return"), button("start")},
+        {PadControl::dpad_up, key("Up"), button("dpup")},
+        {PadControl::dpad_down, key("Down"), button("dpdown")},
+        {PadControl::dpad_left, key("Left"), button("dpleft")},
+        {PadControl::dpad_right, key("Right"), button("dpright")},
+        {PadControl::ltrigger, key("Q"), axis("lefttrigger", 1)},
+        {PadControl::rtrigger, key("W"), axis("righttrigger", 1)},
+        {PadControl::stick_up, key("Up"), axis("lefty", -1)},
+        {PadControl::stick_down, key("Down"), axis("lefty", 1)},
+        {PadControl::stick_left, key("Left"), axis("leftx", -1)},
+        {PadControl::stick_right, key("Right"), axis("leftx", 1)},
+    };
+    Bindings b;
+    for (const Row& row : rows) {
+        b.keyboard[row.control] = row.keyboard;
+        b.gamepad[row.control] = row.gamepad;
+    }
     return b;
 }
 
 KeyboardPreset wasd_mouse_preset() {
-    KeyboardPreset p;
-    BindingTable& k = p.primary;
-    BindingTable& s = p.second;
+    struct Row {
+        PadControl control;
+        Binding primary;
+        Binding second;
+    };
     // The left mouse button drives A and the right trigger, the right one B and the left
     // trigger; the preset keeps both.
-    k[PadControl::a] = key("Space");
-    s[PadControl::a] = mouse("left");
-    k[PadControl::b] = key("Left Shift");
-    s[PadControl::b] = mouse("right");
-    k[PadControl::x] = key("E");
-    k[PadControl::y] = key("Q");
-    k[PadControl::start] = key("Return");
-    k[PadControl::dpad_up] = key("Up");
-    k[PadControl::dpad_down] = key("Down");
-    k[PadControl::dpad_left] = key("Left");
-    k[PadControl::dpad_right] = key("Right");
-    k[PadControl::ltrigger] = mouse("right");
-    k[PadControl::rtrigger] = mouse("left");
-    s[PadControl::rtrigger] = key("Right Ctrl");
-    k[PadControl::stick_up] = key("W");
-    s[PadControl::stick_up] = key("Up");
-    k[PadControl::stick_down] = key("S");
-    s[PadControl::stick_down] = key("Down");
-    k[PadControl::stick_left] = key("A");
-    s[PadControl::stick_left] = key("Left");
-    k[PadControl::stick_right] = key("D");
-    s[PadControl::stick_right] = key("Right");
+    const Row rows[] = {
+        {PadControl::a, key("Space"), mouse("left")},
+        {PadControl::b, key("Left Shift"), mouse("right")},
+        {PadControl::x, key("E"), {}},
+        {PadControl::y, key("Q"), {}},
+        {PadControl::start, key("Return"), {}},
+        {PadControl::dpad_up, key("Up"), {}},
+        {PadControl::dpad_down, key("Down"), {}},
+        {PadControl::dpad_left, key("Left"), {}},
+        {PadControl::dpad_right, key("Right"), {}},
+        {PadControl::ltrigger, mouse("right"), {}},
+        {PadControl::rtrigger, mouse("left"), key("Right Ctrl")},
+        {PadControl::stick_up, key("W"), key("Up")},
+        {PadControl::stick_down, key("S"), key("Down")},
+        {PadControl::stick_left, key("A"), key("Left")},
+        {PadControl::stick_right, key("D"), key("Right")},
+    };
+    KeyboardPreset p;
+    for (const Row& row : rows) {
+        p.primary[row.control] = row.primary;
+        p.second[row.control] = row.second;
+    }
     return p;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,12 @@ namespace {
 
 namespace pb = sdl::pad_button;
 namespace pa = sdl::pad_axis;
+
+// Buttons, stick X and Y, left and right trigger, and the second stick's X (left alone).
+using Fields = std::array<int, 6>;
+Fields fields(const maple::Controller::Condition& c) {
+    return {c.buttons, c.stick_x, c.stick_y, c.left_trigger, c.right_trigger, c.stick2_x};
+}
 
 // Virtual gamepads seen through SDL's game-controller API, polled as a windowed run polls them.
 class ControllerPorts : public ::testing::Test {
@@ -124,12 +131,7 @@ TEST_F(ControllerPorts, FiveGamepadsFillPortsBToD) {
 TEST_F(ControllerPorts, ButtonsSticksAndTriggers) {
     sdl::VirtualGamepad& pad = attach("pad");
     pump();
-    maple::Controller::Condition rest = read(0);
-    EXPECT_EQ(rest.buttons, 0xFFFF);
-    EXPECT_EQ(rest.stick_x, 0x80);
-    EXPECT_EQ(rest.stick_y, 0x80);
-    EXPECT_EQ(rest.left_trigger, 0);
-    EXPECT_EQ(rest.right_trigger, 0);
+    EXPECT_EQ(fields(read(0)), (Fields{0xFFFF, 0x80, 0x80, 0, 0, 0x80}));
 
     pad.set_button(pb::south, true);
     pump();
@@ -144,13 +146,7 @@ TEST_F(ControllerPorts, ButtonsSticksAndTriggers) {
     pad.set_axis(pa::left_y, -32768);
     pad.set_axis(pa::right_trigger, 32767);
     pump();
-    maple::Controller::Condition held = read(0);
-    EXPECT_EQ(held.buttons, 0xF901);
-    EXPECT_EQ(held.stick_x, 0xFF);
-    EXPECT_EQ(held.stick_y, 0x00);
-    EXPECT_EQ(held.right_trigger, 0xFF);
-    EXPECT_EQ(held.left_trigger, 0);
-    EXPECT_EQ(held.stick2_x, 0x80);  // the second stick is left alone
+    EXPECT_EQ(fields(read(0)), (Fields{0xF901, 0xFF, 0x00, 0, 0xFF, 0x80}));
     EXPECT_EQ(read(1).buttons, 0xFFFF);
 
     pad.set_axis(pa::right_trigger, 16384);  // half way: (0.5 - 0.2) / 0.8 past the dead zone
