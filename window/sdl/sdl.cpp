@@ -47,6 +47,23 @@ int init(uint32_t flags) {
     return SDL_Init(to_sdl_init(flags));
 }
 
+int init_window_video() {
+    if (!SDL_getenv("SDL_VIDEODRIVER")) {
+        std::string drivers;
+        const bool wayland = SDL_getenv("WAYLAND_DISPLAY") != nullptr;
+        for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+            const std::string name = SDL_GetVideoDriver(i);
+            if (name == "offscreen" || name == "dummy" || name == "evdev") continue;
+            // Without a compositor's socket the client library only complains on stderr.
+            if (name == "wayland" && !wayland) continue;
+            if (!drivers.empty()) drivers += ',';
+            drivers += name;
+        }
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    }
+    return init(init_video);
+}
+
 int init_subsystem(uint32_t flags) {
     note_video_thread(flags);
     return SDL_InitSubSystem(to_sdl_init(flags));

@@ -35,6 +35,9 @@ enum InitFlags : uint32_t {
 };
 
 int init(uint32_t flags);
+// Video for a window that is shown: only drivers of a real window system are tried (not the
+// offscreen or dummy ones), unless SDL_VIDEODRIVER names a driver itself.
+int init_window_video();
 int init_subsystem(uint32_t flags);
 void quit_subsystem(uint32_t flags);
 // Which of the given subsystems are running.

@@ -38,7 +38,7 @@ Window::~Window() { destroy(); }
 bool Window::create(const std::string& title, int width, int height, bool validation) {
     error.clear();
     if (sdl::init_subsystem(sdl::init_gamepad) != 0) sdl::clear_error();
-    if (sdl::init(sdl::init_video) != 0) {
+    if (sdl::init_window_video() != 0) {
         error = "SDL_Init: " + sdl::error();
         return false;
     }
