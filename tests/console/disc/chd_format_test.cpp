@@ -152,9 +152,10 @@ TEST(ChdMetadata, PregapPadAndTypesPlaceTracks) {
         std::string name, old_text, new_text;
         uint32_t track, start, count, sector_size, source_sector;
     } cases[] = {
-        // A stored pregap (PGTYPE starting with V) starts at the running LBA, its frames skipped.
-        {"vpregap", t2, "TRACK:2 TYPE:AUDIO FRAMES:400 PREGAP:150 PGTYPE:VAUDIO", 1, data, 400,
-         2352, 150},
+        // A stored pregap (PGTYPE starting with V) is the first of the track's frames: the
+        // track starts after it on the disc and in the file, and ends with its own frames.
+        {"vpregap", t2, "TRACK:2 TYPE:AUDIO FRAMES:400 PREGAP:150 PGTYPE:VAUDIO", 1, data + 150,
+         250, 2352, 150},
         // A virtual pregap moves the track's LBA but not its frames.
         {"pregap", t2, "TRACK:2 TYPE:AUDIO FRAMES:400 PREGAP:150", 1, data + 150, 400, 2352, 0},
         {"pad", "TRACK:1", "TRACK:1 TYPE:MODE1 FRAMES:" + std::to_string(data) + " PAD:1", 0, 0,
@@ -179,12 +180,18 @@ TEST(ChdMetadata, PregapPadAndTypesPlaceTracks) {
         ASSERT_TRUE(disc) << error;
         const DiscTrack& t = disc->tracks[c.track];
         EXPECT_EQ(t.start, c.start);
-        EXPECT_EQ(t.count, c.count);
+        ASSERT_EQ(t.count, c.count);
         EXPECT_EQ(t.sector_size, c.sector_size);
         if (c.track == 1) {
+            // The first and the last sector are the track's own, and nothing follows them.
             uint8_t sector[2352];
             ASSERT_TRUE(disc->read_sector(t.start, sector));
             EXPECT_EQ(std::memcmp(sector, &audio[size_t(c.source_sector) * 2352], 2352), 0);
+            ASSERT_TRUE(disc->read_sector(t.start + t.count - 1, sector));
+            EXPECT_EQ(std::memcmp(sector, &audio[size_t(c.source_sector + t.count - 1) * 2352],
+                                  2352),
+                      0);
+            EXPECT_FALSE(disc->read_sector(t.start + t.count, sector));
         }
     }
     std::string error;
@@ -192,6 +199,10 @@ TEST(ChdMetadata, PregapPadAndTypesPlaceTracks) {
     EXPECT_EQ(error, "CHD track metadata has a bad number: FRAMES:x");
     EXPECT_FALSE(open_disc(with_metadata("bignum", "TRACK:1", "TRACK:1 FRAMES:4294967296"), error));
     EXPECT_EQ(error, "CHD track metadata has a bad number: FRAMES:4294967296");
+    EXPECT_FALSE(open_disc(
+        with_metadata("longpregap", t2, "TRACK:2 TYPE:AUDIO FRAMES:100 PREGAP:150 PGTYPE:VAUDIO"),
+        error));
+    EXPECT_EQ(error, "CHD track metadata has a pregap longer than its track: 2");
 }
 
 // A hunk that fails its check must not be served afterwards from a half-written cache: the
