@@ -58,8 +58,37 @@ TEST(ChdHuffman, RefusesOversubscribedTrees) {
     EXPECT_FALSE(huffman.import_tree_rle(bits));
 }
 
+// Packs a string of '0' and '1' most significant bit first.
+std::vector<uint8_t> bit_string(const std::string& bits) {
+    std::vector<uint8_t> bytes((bits.size() + 7) / 8);
+    for (size_t i = 0; i < bits.size(); ++i) {
+        if (bits[i] == '1') bytes[i / 8] |= uint8_t(0x80 >> (i % 8));
+    }
+    return bytes;
+}
+
+// The huff codec's tree: a small code (symbols 0 and 1, one bit each) gives symbol 0 the
+// length 0, then repeats it 9 + 8-bit extension times; the 256 lengths must come out exact.
+TEST(ChdHuffman, HuffTreeRepeatsStopAtTheLastSymbol) {
+    struct Case {
+        int extension;
+        bool accepted;
+    } cases[] = {{246, true}, {247, false}};
+    for (const Case& c : cases) {
+        std::string ext;
+        for (int b = 7; b >= 0; --b) ext += (c.extension >> b) & 1 ? '1' : '0';
+        const auto bytes = bit_string("001" "000" "001" "111" "1" "0" "111" + ext);
+        chd::BitReader bits(bytes.data(), bytes.size());
+        chd::Huffman huffman(256, 16);
+        EXPECT_EQ(huffman.import_tree_huffman(bits), c.accepted) << c.extension;
+    }
+}
+
 TEST(CdEcc, RebuildsStrippedSyncAndParity) {
-    const auto track = read_file(disc_dir() / "track03.bin");
+    // Mode 1 sectors, and Mode 2 Form 1 ones, whose parity leaves out the header.
+    for (const char* file : {"track03.bin", "gaps_data.bin"}) {
+    SCOPED_TRACE(file);
+    const auto track = read_file(disc_dir() / file);
     ASSERT_GE(track.size(), 2352u * 20);
     for (size_t s : {0, 16, 19}) {
         std::vector<uint8_t> sector(track.begin() + std::ptrdiff_t(s * 2352),
@@ -69,6 +98,7 @@ TEST(CdEcc, RebuildsStrippedSyncAndParity) {
         std::memset(stripped.data() + 0x81C, 0, 276);
         chd::regenerate_sector_ecc(stripped.data());
         EXPECT_EQ(stripped, sector) << s;
+    }
     }
 }
 
@@ -122,6 +152,7 @@ TEST(ChdOpen, BrokenFilesGiveTheirMessages) {
                 }),
          "CHD has no CD track metadata"},
         {disc_dir() / "smallhunk.chd", "CHD hunk smaller than one CD frame"},
+        {disc_dir() / "oddhunk.chd", "CHD hunk is not a whole number of CD frames"},
     };
     for (const Case& c : cases) EXPECT_EQ(open_error(c.path), c.message) << c.path;
 }
