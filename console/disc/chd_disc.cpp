@@ -175,8 +175,8 @@ std::unique_ptr<Disc> open_chd(const std::string& path, std::string& error) {
         // INDEX 01; a virtual one only moves the track on the disc.
         const bool stored_pregap = !m.pgtype.empty() && m.pgtype[0] == 'V';
         if (stored_pregap && m.pregap > m.frames) {
-            error = "CHD track metadata has a pregap longer than its track: " +
-                    std::to_string(m.track);
+            error =
+                "CHD track metadata has a pregap longer than its track: " + std::to_string(m.track);
             return nullptr;
         }
         if (!stored_pregap) lba += m.pregap;

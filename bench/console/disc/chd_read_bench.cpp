@@ -61,8 +61,8 @@ void measure_chdman(const std::string& name, Figures& f) {
             korvid::gdrom::chd::Error::none &&
         file->header().compressors[0] != 0;
     if (compressed) f.verify = best_seconds("chdman verify -i " + chd + " > /dev/null 2>&1");
-    f.extractcd = best_seconds("chdman extractcd -i " + chd + " -o '" + out + ".cue' -ob '" +
-                               out + ".bin' -f > /dev/null 2>&1");
+    f.extractcd = best_seconds("chdman extractcd -i " + chd + " -o '" + out + ".cue' -ob '" + out +
+                               ".bin' -f > /dev/null 2>&1");
     fs::remove(out + ".cue");
     fs::remove(out + ".bin");
 }
@@ -101,8 +101,9 @@ void read_every_sector(benchmark::State& state, const std::string& name) {
 }
 
 void print_summary() {
-    std::printf("\nCHD reading, ours against chdman on the same file (ratio = chdman's time / "
-                "ours):\n");
+    std::printf(
+        "\nCHD reading, ours against chdman on the same file (ratio = chdman's time / "
+        "ours):\n");
     std::printf("%-6s %10s %14s %8s %14s %8s\n", "image", "ours ms", "verify ms", "ratio",
                 "extractcd ms", "ratio");
     for (const char* name : images) {

@@ -77,7 +77,15 @@ TEST(ChdHuffman, HuffTreeRepeatsStopAtTheLastSymbol) {
     for (const Case& c : cases) {
         std::string ext;
         for (int b = 7; b >= 0; --b) ext += (c.extension >> b) & 1 ? '1' : '0';
-        const auto bytes = bit_string("001" "000" "001" "111" "1" "0" "111" + ext);
+        const auto bytes = bit_string(
+            "001"
+            "000"
+            "001"
+            "111"
+            "1"
+            "0"
+            "111" +
+            ext);
         chd::BitReader bits(bytes.data(), bytes.size());
         chd::Huffman huffman(256, 16);
         EXPECT_EQ(huffman.import_tree_huffman(bits), c.accepted) << c.extension;
@@ -87,18 +95,18 @@ TEST(ChdHuffman, HuffTreeRepeatsStopAtTheLastSymbol) {
 TEST(CdEcc, RebuildsStrippedSyncAndParity) {
     // Mode 1 sectors, and Mode 2 Form 1 ones, whose parity leaves out the header.
     for (const char* file : {"track03.bin", "gaps_data.bin"}) {
-    SCOPED_TRACE(file);
-    const auto track = read_file(disc_dir() / file);
-    ASSERT_GE(track.size(), 2352u * 20);
-    for (size_t s : {0, 16, 19}) {
-        std::vector<uint8_t> sector(track.begin() + std::ptrdiff_t(s * 2352),
-                                    track.begin() + std::ptrdiff_t((s + 1) * 2352));
-        std::vector<uint8_t> stripped = sector;
-        std::memset(stripped.data(), 0, 12);
-        std::memset(stripped.data() + 0x81C, 0, 276);
-        chd::regenerate_sector_ecc(stripped.data());
-        EXPECT_EQ(stripped, sector) << s;
-    }
+        SCOPED_TRACE(file);
+        const auto track = read_file(disc_dir() / file);
+        ASSERT_GE(track.size(), 2352u * 20);
+        for (size_t s : {0, 16, 19}) {
+            std::vector<uint8_t> sector(track.begin() + std::ptrdiff_t(s * 2352),
+                                        track.begin() + std::ptrdiff_t((s + 1) * 2352));
+            std::vector<uint8_t> stripped = sector;
+            std::memset(stripped.data(), 0, 12);
+            std::memset(stripped.data() + 0x81C, 0, 276);
+            chd::regenerate_sector_ecc(stripped.data());
+            EXPECT_EQ(stripped, sector) << s;
+        }
     }
 }
 
@@ -219,9 +227,8 @@ TEST(ChdMetadata, PregapPadAndTypesPlaceTracks) {
             ASSERT_TRUE(disc->read_sector(t.start, sector));
             EXPECT_EQ(std::memcmp(sector, &audio[size_t(c.source_sector) * 2352], 2352), 0);
             ASSERT_TRUE(disc->read_sector(t.start + t.count - 1, sector));
-            EXPECT_EQ(std::memcmp(sector, &audio[size_t(c.source_sector + t.count - 1) * 2352],
-                                  2352),
-                      0);
+            EXPECT_EQ(
+                std::memcmp(sector, &audio[size_t(c.source_sector + t.count - 1) * 2352], 2352), 0);
             EXPECT_FALSE(disc->read_sector(t.start + t.count, sector));
         }
     }

@@ -116,7 +116,8 @@ TEST(GapImage, CueAndChdPlaceEveryTrackAndSectorAlike) {
         uint8_t a[2352] = {}, b[2352] = {};
         const bool read_a = cue->read_sector(lba, a), read_b = chd->read_sector(lba, b);
         if (read_a != read_b || std::memcmp(a, b, sizeof(a)) != 0) {
-            if (++differences < 4) ADD_FAILURE() << "LBA " << lba << ": cue " << read_a << ", chd " << read_b;
+            if (++differences < 4)
+                ADD_FAILURE() << "LBA " << lba << ": cue " << read_a << ", chd " << read_b;
         }
     }
     EXPECT_EQ(differences, 0);

@@ -265,7 +265,8 @@ TEST(TrackList, BadLinesAreRefusedWithTheirLine) {
     } cases[] = {
         {"no_name.gdi", "1\n1 0 4 2352\n", "2: no track file name"},
         {"empty_name.gdi", "1\n1 0 4 2352 \"\" 0\n", "2: no track file name"},
-        {"big_start.gdi", "1\n1 4294967296 4 2352 t.bin 0\n", "2: a number does not fit in 32 bits"},
+        {"big_start.gdi", "1\n1 4294967296 4 2352 t.bin 0\n",
+         "2: a number does not fit in 32 bits"},
         {"big_number.gdi", "1\n\n99999999999 0 4 2352 t.bin 0\n",
          "3: a number does not fit in 32 bits"},
         {"big_offset.gdi", "1\n1 0 4 2352 t.bin 99999999999999999999\n",

@@ -4,8 +4,8 @@
 //
 //   divide  0x0C030000  fldi1 fr0 / mov #3,r1 / lds r1,fpul / float fpul,fr1 / fdiv fr1,fr0
 //           0x0C03000A  rts / nop
-#include "guest/translated.h"
 #include "rounding_unit.h"
+#include "guest/translated.h"
 
 namespace {
 

@@ -327,8 +327,8 @@ const Divergence divergences[] = {
          } else {
              return false;
          }
-         return (new_fpscr & ~fpscr_mask) && !o.writes_differ &&
-                words_within(o, s_fpscr, 1) && o.got[s_fpscr] == (c.final[s_fpscr] & fpscr_mask);
+         return (new_fpscr & ~fpscr_mask) && !o.writes_differ && words_within(o, s_fpscr, 1) &&
+                o.got[s_fpscr] == (c.final[s_fpscr] & fpscr_mask);
      }},
     {"FCNVDS and FCNVSD convert whatever PR says (the reference does nothing with PR clear)",
      "FPUL (FCNVDS) or DRn (FCNVSD): the conversion",
@@ -343,9 +343,8 @@ const Divergence divergences[] = {
                     o.got[s_fpul] == std::bit_cast<std::uint32_t>(single);
          }
          if ((op & 0xF1FF) == 0xF0AD) {
-             const double wide = with_guest_rounding(c, [&] {
-                 return static_cast<double>(std::bit_cast<float>(c.initial[s_fpul]));
-             });
+             const double wide = with_guest_rounding(
+                 c, [&] { return static_cast<double>(std::bit_cast<float>(c.initial[s_fpul])); });
              const auto bits = std::bit_cast<std::uint64_t>(wide);
              return words_within(o, s_fp0 + n, 2) &&
                     o.got[s_fp0 + n] == static_cast<std::uint32_t>(bits >> 32) &&
@@ -369,8 +368,7 @@ const Divergence divergences[] = {
          };
          auto fr = [&](int base) { return [&c, base](int i) { return initial_fr(c, base + i); }; };
          if ((op & 0xF0FF) == 0xF0ED) {
-             return words_within(o, s_fp0 + n + 3, 1) &&
-                    o.got[s_fp0 + n + 3] == sum4(fr(m), fr(n));
+             return words_within(o, s_fp0 + n + 3, 1) && o.got[s_fp0 + n + 3] == sum4(fr(m), fr(n));
          }
          if ((op & 0xF3FF) == 0xF1FD) {
              if (!words_within(o, s_fp0 + n, 4)) return false;
