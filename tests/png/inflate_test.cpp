@@ -216,6 +216,12 @@ TEST(PngInflate, BrokenStreamsGiveTheirMessage) {
     {
         BitSink s;
         cl_header(s, 0, 0, 1, 1);
+        s.code(1, 1), s.bits(127, 7), s.code(1, 1), s.bits(110, 7);  // 259 zeros, one too many
+        add(s, "inflate: code lengths overrun");
+    }
+    {
+        BitSink s;
+        cl_header(s, 0, 0, 1, 1);
         s.code(1, 1), s.bits(127, 7), s.code(1, 1), s.bits(109, 7);  // exactly 258 zeros
         add(s, "inflate: no end-of-block code");
     }
