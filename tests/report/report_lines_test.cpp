@@ -22,6 +22,10 @@ struct LineCase {
     std::uint64_t game_thread_cycles = 0;
 };
 
+void PrintTo(const LineCase& row, std::ostream* os) {
+    *os << row.name;
+}
+
 const std::vector<LineCase>& line_cases() {
     static const std::vector<LineCase> cases = {
         {"frame limit after ten frames",

@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "console/disc/chd_file.h"
 #include "console/disc/disc.h"
 #include "tests/console/disc/chd_writer.h"
 #include "tests/console/disc/disc_test_support.h"
+#include "tests/support/gtest/row_names.h"
 
 namespace korvid::gdrom {
 namespace {
@@ -72,6 +74,11 @@ void expect_image_matches(const fs::path& image, const std::vector<SourceTrack>&
     EXPECT_FALSE(disc->read_sector(end_lba(*disc), sector));
 }
 
+// "disc_gdi" for disc.gdi.
+std::string image_name(const testing::TestParamInfo<const char*>& info) {
+    return korvid::test::test_name(info.param);
+}
+
 class GdImage : public testing::TestWithParam<const char*> {};
 
 TEST_P(GdImage, ReadsEverySectorOfTheSource) {
@@ -81,8 +88,8 @@ TEST_P(GdImage, ReadsEverySectorOfTheSource) {
 // chdman's default codecs, each codec alone, uncompressed, and 32-frame hunks.
 INSTANTIATE_TEST_SUITE_P(DiscFormats, GdImage,
                          testing::Values("disc.gdi", "disc.cue", "disc.chd", "none.chd", "zl.chd",
-                                         "lz.chd", "fl.chd", "big.chd", "bignone.chd",
-                                         "bigfl.chd"));
+                                         "lz.chd", "fl.chd", "big.chd", "bignone.chd", "bigfl.chd"),
+                         image_name);
 
 class CdImage : public testing::TestWithParam<const char*> {};
 
@@ -90,7 +97,8 @@ TEST_P(CdImage, ReadsEverySectorOfTheSource) {
     expect_image_matches(disc_dir() / GetParam(), cd_source(), disc_type_cdrom_xa, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(DiscFormats, CdImage, testing::Values("cd.cue", "cd.chd", "huff.chd"));
+INSTANTIATE_TEST_SUITE_P(DiscFormats, CdImage, testing::Values("cd.cue", "cd.chd", "huff.chd"),
+                         image_name);
 
 // The CD-ROM XA disc of make_gap_cd.sh: a Mode 2 data track, an audio track whose 150-sector
 // pregap is stored before it in its file and which a 75-sector POSTGAP follows, and an audio
