@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/dumps.h"
+#include "app/output_file.h"
 #include "app/report/report.h"
 #include "app/report/suggestions.h"
 #include "app/sound_capture.h"
@@ -67,23 +68,36 @@ void print_replay_summary(const korvid::sh4::ReplayHarness& r) {
 void close_write_hash(const RunSettings& settings, Console& c) {
     const korvid::System& system = *c.system;
     const korvid::mem::DcMemory& memory = system.memory;
-    std::fprintf(c.write_hash, "%llu %llu %016llx %llu\n",
-                 static_cast<unsigned long long>(system.spg.frame_count),
-                 static_cast<unsigned long long>(system.ctx.cycles),
-                 static_cast<unsigned long long>(memory.write_hash),
-                 static_cast<unsigned long long>(memory.write_count));
-    std::fclose(c.write_hash);
-    c.write_hash = nullptr;
+    c.write_hash.print("%llu %llu %016llx %llu\n",
+                       static_cast<unsigned long long>(system.spg.frame_count),
+                       static_cast<unsigned long long>(system.ctx.cycles),
+                       static_cast<unsigned long long>(memory.write_hash),
+                       static_cast<unsigned long long>(memory.write_count));
     c.watchdog.hash_file = nullptr;
+    if (!c.write_hash.commit()) {
+        std::fprintf(stderr, "%s\n", c.write_hash.error().c_str());
+        return;
+    }
     std::printf("wrote %s: %llu writes hashed\n", settings.write_hash.c_str(),
                 static_cast<unsigned long long>(memory.write_count));
 }
 
-void write_text_file(const std::string& path, const std::string& text) {
-    if (std::FILE* f = std::fopen(path.c_str(), "w")) {
-        std::fputs(text.c_str(), f);
-        std::fclose(f);
+void close_write_log(const RunSettings& settings, Console& c) {
+    c.system->memory.write_log_hook = nullptr;
+    if (!c.write_log.commit()) {
+        std::fprintf(stderr, "%s\n", c.write_log.error().c_str());
+        return;
     }
+    std::printf("wrote %s\n", settings.write_log.c_str());
+}
+
+void write_sample_list(const std::string& path, const std::vector<CpuSample>& samples) {
+    OutputFile file;
+    if (file.open(path)) {
+        write_sample_file(file, samples);
+        if (file.commit()) return;
+    }
+    std::fprintf(stderr, "%s\n", file.error().c_str());
 }
 
 }  // namespace
@@ -119,13 +133,8 @@ void write_after_run_output(const RunSettings& settings, const char* program, Bo
         print_replay_summary(*c.replay);
     }
     // The audio output's summary belongs here once the console has a sound output.
-    if (c.write_hash) close_write_hash(settings, c);
-    if (c.write_log) {
-        memory.write_log_hook = nullptr;
-        std::fclose(c.write_log);
-        c.write_log = nullptr;
-        std::printf("wrote %s\n", settings.write_log.c_str());
-    }
+    if (c.write_hash.is_open()) close_write_hash(settings, c);
+    if (c.write_log.is_open()) close_write_log(settings, c);
     // The window statistics belong here once the program has a window host.
 
     if (!settings.dump_vram.empty()) {
@@ -136,7 +145,7 @@ void write_after_run_output(const RunSettings& settings, const char* program, Bo
         }
     }
     if (!settings.dump_aram.empty()) {
-        write_binary_file(settings.dump_aram, memory.sound_ram, korvid::mem::sound_ram_size);
+        write_output_file(settings.dump_aram, memory.sound_ram, korvid::mem::sound_ram_size);
     }
     print_arm7_histogram(c.sound.histogram, stdout);
     if (!settings.wav.empty()) write_wav_file(settings.wav, c.sound.wav, stdout);
@@ -154,7 +163,7 @@ void write_after_run_output(const RunSettings& settings, const char* program, Bo
     write_suggestions(program, c.stop_reason, settings.suggest_config, relocations, call_targets);
 
     if (!settings.dump_flash.empty()) {
-        write_binary_file(settings.dump_flash, memory.flash, korvid::mem::flash_size);
+        write_output_file(settings.dump_flash, memory.flash, korvid::mem::flash_size);
     }
     if (!settings.dump.empty()) print_memory_dump(settings.dump, memory, stdout, stderr);
     if (!c.serial->text.empty()) {
@@ -162,12 +171,9 @@ void write_after_run_output(const RunSettings& settings, const char* program, Bo
                     c.serial->text.c_str());
     }
     if (!settings.sample_file.empty()) {
-        if (std::FILE* f = std::fopen(settings.sample_file.c_str(), "w")) {
-            write_sample_file(f, c.samples);
-            std::fclose(f);
-        }
+        write_sample_list(settings.sample_file, c.samples);
     } else {
         print_samples(stdout, c.samples);
     }
-    if (!settings.report.empty()) write_text_file(settings.report, report);
+    if (!settings.report.empty()) write_output_file(settings.report, report.data(), report.size());
 }

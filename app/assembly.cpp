@@ -106,8 +106,6 @@ std::unique_ptr<korvid::maple::VibrationPack> make_vibration_pack(const RumbleSi
 
 Console::~Console() {
     if (replay_installed) korvid::sh4::set_replay_harness(nullptr);
-    if (write_hash) std::fclose(write_hash);
-    if (write_log) std::fclose(write_log);
 }
 
 int assemble_console(const RunSettings& settings, BootStage& boot, Console& c) {
@@ -235,18 +233,16 @@ int assemble_console(const RunSettings& settings, BootStage& boot, Console& c) {
     }
 
     if (!settings.write_hash.empty()) {
-        c.write_hash = std::fopen(settings.write_hash.c_str(), "w");
-        if (!c.write_hash) {
+        if (!c.write_hash.open(settings.write_hash)) {
             std::fprintf(stderr, "cannot write %s\n", settings.write_hash.c_str());
             return 2;
         }
         memory.track_writes = true;
         memory.mask_segment = settings.mask_segment;
-        std::fputs("# frame cycles hash writes\n", c.write_hash);
+        c.write_hash.print("# frame cycles hash writes\n");
     }
     if (!settings.write_log.empty()) {
-        c.write_log = std::fopen(settings.write_log.c_str(), "w");
-        if (!c.write_log) {
+        if (!c.write_log.open(settings.write_log)) {
             std::fprintf(stderr, "cannot write %s\n", settings.write_log.c_str());
             return 2;
         }
@@ -255,14 +251,14 @@ int assemble_console(const RunSettings& settings, BootStage& boot, Console& c) {
         const uint64_t count = settings.write_log_count ? settings.write_log_count : 1000000;
         memory.log_first = settings.write_log_first;
         memory.log_end = settings.write_log_first + count;
-        FILE* log = c.write_log;
-        memory.write_log_hook = [log, &system](uint64_t index, uint32_t address, uint64_t value,
-                                               uint32_t size) {
+        OutputFile& log = c.write_log;
+        memory.write_log_hook = [&log, &system](uint64_t index, uint32_t address, uint64_t value,
+                                                uint32_t size) {
             log_write(log, system, index, address, value, size);
         };
     }
 
-    c.watchdog.hash_file = c.write_hash;
+    c.watchdog.hash_file = c.write_hash.is_open() ? &c.write_hash : nullptr;
     c.watchdog.unmapped_reported = &c.unmapped_reported;
     c.watchdog.stop_on_unmapped = c.stop_on_unmapped;
     c.watchdog.max_frames = settings.max_frames;

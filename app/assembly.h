@@ -8,6 +8,7 @@
 
 #include "app/boot.h"
 #include "app/options.h"
+#include "app/output_file.h"
 #include "app/run_hooks.h"
 #include "app/sound_capture.h"
 #include "app/ta_capture.h"
@@ -57,8 +58,8 @@ struct Console {
     bool stop_on_unmapped = false;
     bool soft_clip = false;
     int volume = 100;
-    FILE* write_hash = nullptr;
-    FILE* write_log = nullptr;
+    OutputFile write_hash;  // open while --write-hash names a file
+    OutputFile write_log;   // open while --write-log names a file
     WatchdogState watchdog;
     TaCapture ta_capture;
     SoundCapture sound;

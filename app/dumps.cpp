@@ -26,13 +26,6 @@ uint32_t read_word(korvid::mem::DcMemory& memory, uint32_t address) {
 
 }  // namespace
 
-bool write_binary_file(const std::string& path, const void* data, size_t size) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    const bool wrote = std::fwrite(data, 1, size, f) == size;
-    return std::fclose(f) == 0 && wrote;
-}
-
 void print_memory_dump(const std::string& text, korvid::mem::DcMemory& memory, std::FILE* out,
                        std::FILE* err) {
     const size_t colon = text.find(':');

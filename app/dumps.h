@@ -9,9 +9,6 @@ namespace korvid::mem {
 class DcMemory;
 }
 
-// Writes size bytes to path in binary; false when the file cannot be opened or written.
-bool write_binary_file(const std::string& path, const void* data, size_t size);
-
 // The --dump ADDR:LEN rows of four 32-bit words; RAM is read directly while the direct path is
 // on, anything else as a guest read. A text without a colon is refused on err.
 void print_memory_dump(const std::string& text, korvid::mem::DcMemory& memory, std::FILE* out,

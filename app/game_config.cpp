@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
 #include <sstream>
 
 #include <toml++/toml.h>
@@ -277,20 +278,31 @@ bool parse_game_config(const std::string& text, const Path& config_dir, GameConf
 
 bool load_game_config(const Path& path, GameConfig& config, std::string& error) {
     std::error_code ec;
-    std::ifstream in;
-    if (!std::filesystem::is_directory(path, ec)) in.open(path, std::ios::in);
-    if (!in.is_open()) {
+    std::FILE* in = nullptr;
+    if (!std::filesystem::is_directory(path, ec)) {
+#ifdef _WIN32
+        in = _wfopen(path.c_str(), L"r");
+#else
+        in = std::fopen(path.c_str(), "r");
+#endif
+    }
+    if (!in) {
         error = "cannot open " + path.string();
         return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) {
-        error = "cannot open " + path.string();
+    // A read that fails after the open is reported as such, not parsed as an empty file.
+    std::string text;
+    char buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) text.append(buffer, n);
+    const int read_error = std::ferror(in) ? errno : 0;
+    std::fclose(in);
+    if (read_error != 0) {
+        error = "cannot read " + path.string() + ": " + std::strerror(read_error);
         return false;
     }
     std::string message;
-    if (!parse_game_config(text.str(), path.parent_path(), config, message)) {
+    if (!parse_game_config(text, path.parent_path(), config, message)) {
         error = path.string() + ": " + message;
         return false;
     }

@@ -322,5 +322,10 @@ int parse_command_line(int argc, char** argv, RunSettings& s) {
         std::fprintf(stderr, "--scale must be 1 to 8\n");
         return 2;
     }
+    // Without a file the captures would be named by their suffixes alone (".vram", ".000").
+    if (s.dump_ta_at_frame != 0 && s.dump_ta.empty()) {
+        std::fprintf(stderr, "--dump-ta-at-frame needs --dump-ta FILE\n");
+        return 2;
+    }
     return -1;
 }

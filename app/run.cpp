@@ -12,7 +12,9 @@
 
 namespace {
 
-uint64_t g_guest_thread_cycles = 0;
+ThreadCpuTime g_guest_thread_cpu_time;
+// Counts the work of the thread that runs the guest, from the start of its run.
+thread_local ThreadCpuCounter t_run_counter;
 
 // The BIOS's host-implemented entry points are the only calls the interpreter hands over.
 constexpr uint32_t kBiosEntriesLo = 0x8C001000;
@@ -48,15 +50,16 @@ struct FinishGuard {
 }  // namespace
 
 void finish_game_thread(bool profiling) {
-    g_guest_thread_cycles = current_thread_cycles();
+    g_guest_thread_cpu_time = t_run_counter.read();
     if (profiling) stop_host_profiler();
 }
 
-uint64_t guest_thread_cycles() {
-    return g_guest_thread_cycles;
+ThreadCpuTime guest_thread_cpu_time() {
+    return g_guest_thread_cpu_time;
 }
 
 void run_game(RunContext& run) {
+    t_run_counter.start();
     const bool profiling = run.profile_path && !run.profile_path->empty();
     if (profiling) start_host_profiler(*run.profile_path, run.profile_interval);
     FinishGuard finish{profiling};

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/game_config.h"
+#include "app/thread_time.h"
 #include "console/core/system.h"
 #include "guest/runtime/registry.h"
 
@@ -26,8 +27,9 @@ void run_game(RunContext& run);
 // The game thread's body: the run, then done set.
 void game_thread_main(RunContext& run, std::atomic<bool>& done);
 
-// Stores the calling thread's CPU cycle count and, when profiling, stops the host profiler.
+// Stores the CPU work the calling thread did since run_game began on it and, when profiling,
+// stops the host profiler.
 void finish_game_thread(bool profiling);
 
-// The CPU cycles of the thread that ran the guest, 0 until a run ended.
-uint64_t guest_thread_cycles();
+// The CPU work of the thread that ran the guest, an amount of 0 until a run ended.
+ThreadCpuTime guest_thread_cpu_time();

@@ -93,10 +93,10 @@ void watchdog_tick(WatchdogState& s, korvid::System& system, uint64_t now) {
     korvid::mem::DcMemory& memory = system.memory;
     if (s.hash_file && frame != s.last_hashed_frame) {
         s.last_hashed_frame = frame;
-        std::fprintf(s.hash_file, "%llu %llu %016llx %llu\n",
-                     static_cast<unsigned long long>(frame), static_cast<unsigned long long>(now),
-                     static_cast<unsigned long long>(memory.write_hash),
-                     static_cast<unsigned long long>(memory.write_count));
+        s.hash_file->print("%llu %llu %016llx %llu\n", static_cast<unsigned long long>(frame),
+                           static_cast<unsigned long long>(now),
+                           static_cast<unsigned long long>(memory.write_hash),
+                           static_cast<unsigned long long>(memory.write_count));
     }
     if (!*s.unmapped_reported && memory.faults.total != 0) {
         *s.unmapped_reported = true;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/output_file.h"
 #include "app/stop_run.h"
 
 namespace korvid {
@@ -43,7 +44,7 @@ void rtc_tick(uint32_t& seconds, korvid::System& system, int32_t event);
 
 // What the scan-line watchdog keeps between ticks.
 struct WatchdogState {
-    FILE* hash_file = nullptr;
+    OutputFile* hash_file = nullptr;  // open while --write-hash names a file
     uint64_t last_hashed_frame = ~uint64_t{0};
     bool* unmapped_reported = nullptr;
     bool stop_on_unmapped = false;

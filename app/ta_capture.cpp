@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/output_file.h"
 #include "console/core/dc_memory.h"
 #include "console/core/system.h"
 #include "console/pvr/core.h"
@@ -20,31 +21,27 @@ static_assert(korvid::pvr::reg::words == kRegisterWords);
 uint32_t g_numbered_files = 0;
 uint32_t g_at_frame_files = 0;
 
-void put_le32(FILE* f, uint32_t w) {
-    const unsigned char b[4] = {static_cast<unsigned char>(w), static_cast<unsigned char>(w >> 8),
-                                static_cast<unsigned char>(w >> 16),
-                                static_cast<unsigned char>(w >> 24)};
-    std::fwrite(b, 1, 4, f);
+// The words as little-endian bytes, whatever the host's order.
+std::vector<uint8_t> le_bytes(const uint32_t* words, size_t count) {
+    std::vector<uint8_t> bytes(count * 4);
+    for (size_t i = 0; i < count; ++i) {
+        for (unsigned b = 0; b < 4; ++b)
+            bytes[4 * i + b] = static_cast<uint8_t>(words[i] >> (8 * b));
+    }
+    return bytes;
 }
 
-void write_words(FILE* f, const uint32_t* words, size_t count) {
-    for (size_t i = 0; i < count; ++i) put_le32(f, words[i]);
+bool write_words(const std::string& path, const uint32_t* words, size_t count) {
+    const std::vector<uint8_t> bytes = le_bytes(words, count);
+    return write_output_file(path, bytes.data(), bytes.size());
 }
 
 }  // namespace
 
 bool write_vram_files(const std::string& path, const std::string& regs_path, const uint8_t* vram,
                       const uint32_t* regs) {
-    bool written = false;
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(vram, 1, korvid::mem::vram_size, f);
-        std::fclose(f);
-        written = true;
-    }
-    if (FILE* f = std::fopen(regs_path.c_str(), "wb")) {
-        write_words(f, regs, kRegisterWords);
-        std::fclose(f);
-    }
+    const bool written = write_output_file(path, vram, korvid::mem::vram_size);
+    write_words(regs_path, regs, kRegisterWords);
     return written;
 }
 
@@ -71,9 +68,7 @@ void capture_ta_list(TaCapture& s, const std::vector<uint32_t>& words) {
         ++g_numbered_files;
     }
 
-    if (FILE* f = std::fopen(name, "wb")) {
-        write_words(f, words.data(), words.size());
-        std::fclose(f);
+    if (write_words(name, words.data(), words.size())) {
         std::printf("wrote %s: render %llu at frame %llu, %zu parameter words (%zu chunks)\n", name,
                     static_cast<unsigned long long>(s.render),
                     static_cast<unsigned long long>(frame), words.size(), words.size() / 8);

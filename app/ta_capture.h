@@ -28,7 +28,8 @@ struct TaCapture {
 // The PowerVR core's render hook: writes the TA words of the chosen renders to files.
 void capture_ta_list(TaCapture& state, const std::vector<uint32_t>& words);
 
-// Writes the 8 MB of video memory to path and the 2048 PowerVR register words to regs_path;
-// a file that does not open is skipped. Returns whether the video-memory file was written.
+// Writes the 8 MB of video memory to path and the 2048 PowerVR register words to regs_path; a
+// file that cannot be written is named on standard error. Returns whether the video-memory file
+// was written.
 bool write_vram_files(const std::string& path, const std::string& regs_path, const uint8_t* vram,
                       const uint32_t* regs);

@@ -19,11 +19,10 @@ void print_sample(std::FILE* out, const CpuSample& s) {
 
 }  // namespace
 
-void log_write(std::FILE* file, const korvid::System& system, uint64_t index, uint32_t address,
+void log_write(OutputFile& file, const korvid::System& system, uint64_t index, uint32_t address,
                uint64_t value, uint32_t size) {
-    std::fprintf(file, "%llu %08x %u %016llx pc %08x pr %08x\n",
-                 static_cast<unsigned long long>(index), address, size,
-                 static_cast<unsigned long long>(value), system.ctx.pc, system.ctx.pr);
+    file.print("%llu %08x %u %016llx pc %08x pr %08x\n", static_cast<unsigned long long>(index),
+               address, size, static_cast<unsigned long long>(value), system.ctx.pc, system.ctx.pr);
 }
 
 void report_watched_write(const korvid::System& system, uint32_t address, uint32_t value,
@@ -56,10 +55,10 @@ void parse_watch_range(const char* text, uint32_t& lo, uint32_t& hi) {
     hi = lo + length;
 }
 
-void write_sample_file(std::FILE* file, const std::vector<CpuSample>& samples) {
+void write_sample_file(OutputFile& file, const std::vector<CpuSample>& samples) {
     for (const CpuSample& s : samples) {
-        std::fprintf(file, "%llu %08x %08x %08x %08x %08x\n",
-                     static_cast<unsigned long long>(s.cycles), s.pc, s.r15, s.r10, s.sr, s.pr);
+        file.print("%llu %08x %08x %08x %08x %08x\n", static_cast<unsigned long long>(s.cycles),
+                   s.pc, s.r15, s.r10, s.sr, s.pr);
     }
 }
 

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "app/output_file.h"
+
 namespace korvid {
 class System;
 }
@@ -26,7 +28,7 @@ struct CpuSampler {
 };
 
 // The memory's write-log hook: one line per logged store.
-void log_write(std::FILE* file, const korvid::System& system, uint64_t index, uint32_t address,
+void log_write(OutputFile& file, const korvid::System& system, uint64_t index, uint32_t address,
                uint64_t value, uint32_t size);
 
 // The memory's watch hook: one "watch: " line on standard error per watched write.
@@ -40,5 +42,5 @@ void sample_cpu(CpuSampler& sampler, korvid::System& system, uint64_t now);
 void parse_watch_range(const char* text, uint32_t& lo, uint32_t& hi);
 
 // The --sample-file text, or the first 40 and last 24 samples on out.
-void write_sample_file(std::FILE* file, const std::vector<CpuSample>& samples);
+void write_sample_file(OutputFile& file, const std::vector<CpuSample>& samples);
 void print_samples(std::FILE* out, const std::vector<CpuSample>& samples);

@@ -118,6 +118,25 @@ private:
     bool ok_ = true;
 };
 
+// Whether an address is a return address: inside a module's executable mapping and right after
+// a call instruction (a direct call, E8 and four bytes, or an indirect one, FF /2 in two to
+// seven bytes).
+bool follows_a_call(CrashScratch& s, uint64_t address) {
+    constexpr unsigned kLongestCall = 7;
+    uint64_t offset = 0;
+    if (address < kLongestCall || !find_module(s, address, offset) || !s.finder.executable()) {
+        return false;
+    }
+    uint8_t b[kLongestCall];
+    if (!safe_read(s, address - kLongestCall, b, sizeof b)) return false;
+    if (b[kLongestCall - 5] == 0xE8) return true;
+    for (unsigned length = 2; length <= kLongestCall; ++length) {
+        const unsigned at = kLongestCall - length;
+        if (b[at] == 0xFF && ((b[at + 1] >> 3) & 7) == 2) return true;
+    }
+    return false;
+}
+
 void write_location(DumpWriter& out, CrashScratch& s, uint64_t address) {
     uint64_t offset = 0;
     out.text().ptr(address).ch(' ');
@@ -166,6 +185,17 @@ void describe_crash(CrashReport& r, int signo, const siginfo_t* info, ucontext_t
     r.code = info ? info->si_code : 0;
     r.context = context;
     r.line.code = exception_code_for_signal(signo, r.code);
+    // A signal that was sent carries its sender in place of a fault address.
+    const char* source = info ? sent_signal_source(r.code) : nullptr;
+    if (source) {
+        r.line.sent = true;
+        r.line.signal = signo;
+        r.line.sent_by = source;
+        if (sent_signal_names_sender(r.code)) {
+            r.line.sender_pid = info->si_pid;
+            r.sender_uid = info->si_uid;
+        }
+    }
     uint64_t pc = 0;
     bool write = false;
 #if defined(__x86_64__)
@@ -178,7 +208,9 @@ void describe_crash(CrashReport& r, int signo, const siginfo_t* info, ucontext_t
                 (static_cast<uint64_t>(g[REG_ERR]) & kPageFaultWrite) != 0;
     }
 #else
-    if (info && signo != SIGSEGV && signo != SIGBUS) pc = reinterpret_cast<uint64_t>(info->si_addr);
+    if (info && !source && signo != SIGSEGV && signo != SIGBUS) {
+        pc = reinterpret_cast<uint64_t>(info->si_addr);
+    }
 #endif
     r.line.address = pc;
     uint64_t offset = 0;
@@ -196,7 +228,7 @@ void describe_crash(CrashReport& r, int signo, const siginfo_t* info, ucontext_t
         r.line.module = "?";
         r.line.offset = 0;
     }
-    if (r.line.code == kAccessViolation) {
+    if (r.line.code == kAccessViolation && !r.line.sent) {
         r.line.has_access = true;
         r.line.write = write;
         r.line.data_address = info ? reinterpret_cast<uint64_t>(info->si_addr) : 0;
@@ -209,7 +241,16 @@ bool write_crash_dump(int fd, const CrashReport& r, CrashScratch& s) {
     out.line();
     out.text().str("signal ").dec(static_cast<uint64_t>(r.signo)).str(" code ").sdec(r.code);
     out.line();
-    out.text().str("exception 0x").hex(r.line.code, 8, true).str(" at ").ptr(r.line.address);
+    if (r.line.sent) {
+        out.text().str("sent");
+        if (r.line.sender_pid != 0) {
+            out.text().str(" by process ").sdec(r.line.sender_pid).str(" user ").dec(r.sender_uid);
+        }
+        out.text().str(" (").str(r.line.sent_by).ch(')');
+    } else {
+        out.text().str("exception 0x").hex(r.line.code, 8, true);
+    }
+    out.text().str(" at ").ptr(r.line.address);
     out.text().str(" (").str(r.line.module).str(" + 0x").hex(r.line.offset).ch(')');
     out.line();
     if (r.line.has_access) {
@@ -241,10 +282,26 @@ bool write_crash_dump(int fd, const CrashReport& r, CrashScratch& s) {
         write_location(out, s, r.line.address);
         out.line();
     }
-    // The frame-pointer chain: each frame holds the caller's frame pointer, then the return
-    // address; frames lie at rising, aligned addresses.
+    // The frame-pointer chain from the saved registers: each frame holds the caller's frame
+    // pointer, then the return address; frames lie at rising, aligned addresses.
     uint64_t fp = r.fp;
-    for (unsigned n = 1; n < kCrashMaxFrames && fp && (fp & 7) == 0; ++n) {
+    unsigned n = 1;
+#if defined(__x86_64__)
+    // A function that calls nothing sets up no frame, and neither has one that crashed before
+    // setting it up (an overflowing stack faults at the first push): its caller's return
+    // address is then the word at the stack pointer, which the chain would skip.
+    uint64_t link[2] = {0, 0};
+    if (!fp || (fp & 7) != 0 || !safe_read(s, fp, link, sizeof link)) link[1] = 0;
+    uint64_t at_sp = 0;
+    if (r.sp && safe_read(s, r.sp, &at_sp, sizeof at_sp) && at_sp != link[1] &&
+        follows_a_call(s, at_sp)) {
+        out.text().str("  ");
+        write_location(out, s, at_sp);
+        out.line();
+        ++n;
+    }
+#endif
+    for (; n < kCrashMaxFrames && fp && (fp & 7) == 0; ++n) {
         uint64_t frame[2];
         if (!safe_read(s, fp, frame, sizeof frame) || frame[1] == 0) break;
         out.text().str("  ");

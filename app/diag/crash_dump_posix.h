@@ -3,12 +3,15 @@
 // The crash dump "crash-<time>.dmp" on POSIX hosts, a text file in this order:
 //   "korvid crash dump 1"
 //   "signal <number> code <si_code>"
-//   "exception 0x<code> at <pc> (<module> + 0x<offset>)"
+//   "exception 0x<code> at <pc> (<module> + 0x<offset>)", or for a signal that was sent rather
+//       than raised by a fault "sent by process <pid> user <uid> (<how>) at <pc> (...)" (or
+//       "sent (<how>) at <pc> (...)" when the way it came names no process)
 //   "access read|write of <data address>"        (access violations only)
 //   "thread <id>", "time <seconds since 1970>"
 //   "registers", then one "  <name> <16 hex digits>" line per general register
-//   "frames", then "  <address> <module> + 0x<offset>" per frame found through the frame
-//       pointers, innermost first, at most 64
+//   "frames", then "  <address> <module> + 0x<offset>" per frame, innermost first, at most 64:
+//       the pc, the return address at the stack pointer when the crashing function has no
+//       frame of its own, then the frame-pointer chain from the saved registers
 //   "stack <sp> <bytes>", then "  <address>: " and four 64-bit words in hex per 32 bytes,
 //       up to 16 KiB above the stack pointer, ending early at unreadable memory
 //   "maps", then the process's memory map as /proc/self/maps gave it (the module list)
@@ -47,6 +50,7 @@ struct CrashReport {
     uint64_t sp = 0;
     uint64_t fp = 0;
     uint64_t time = 0;
+    uint64_t sender_uid = 0;  // with line.sender_pid, for a sent signal that names its sender
     CrashLine line;
 };
 

@@ -28,6 +28,8 @@ namespace {
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE};
 constexpr size_t kAltStackSize = 256 * 1024;
 constexpr size_t kMaxFolder = 4096;
+// Dumps of processes that crashed in one second: "crash-<time>.dmp", then "-1" to "-99".
+constexpr unsigned kMaxDumpNames = 100;
 
 // Exchanged to 1 by the first crash; never cleared.
 std::atomic<int> g_entered{0};
@@ -74,6 +76,42 @@ void wait_for_report() {
     }
 }
 
+// The dump's name: "crash-<time>.dmp", or "crash-<time>-<n>.dmp" when a process that crashed
+// in the same second took that name.
+void dump_name(SafeText& path, uint64_t time, unsigned n) {
+    path.clear();
+    path.str(g_dump_folder).str("crash-").dec(time);
+    if (n) path.ch('-').dec(n);
+    path.str(".dmp");
+}
+
+// Writes the dump into a temporary file of this process, syncs it, and links it under the
+// first free name, so that a dump is never left half written under its name nor replaces
+// another one. True with the name in path when the dump was written whole.
+bool write_dump_file(CrashReport& report, SafeText& path) {
+    char temp_buffer[sizeof g_scratch.path];
+    SafeText temp(temp_buffer, sizeof temp_buffer);
+    temp.str(g_dump_folder).str("crash-").dec(report.time).ch('-').dec(getpid()).str(".tmp");
+    const int fd = open(temp.data(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    bool written = write_crash_dump(fd, report, g_scratch);
+    written = fsync(fd) == 0 && written;
+    written = close(fd) == 0 && written;
+    bool named = false;
+    for (unsigned n = 0; written && n < kMaxDumpNames && !named; ++n) {
+        dump_name(path, report.time, n);
+        if (link(temp.data(), path.data()) == 0) {
+            named = true;
+        } else if (errno != EEXIST) {
+            // A file system without hard links: the name was free a moment ago.
+            named = rename(temp.data(), path.data()) == 0;
+            break;
+        }
+    }
+    unlink(temp.data());
+    return named;
+}
+
 void crash_handler(int signo, siginfo_t* info, void* context) {
     const int saved_errno = errno;
     if (g_entered.exchange(1) != 0) {
@@ -96,16 +134,10 @@ void crash_handler(int signo, siginfo_t* info, void* context) {
     clock_gettime(CLOCK_REALTIME, &now);
     report.time = static_cast<uint64_t>(now.tv_sec);
     SafeText path(g_scratch.path, sizeof g_scratch.path);
-    path.str(g_dump_folder).str("crash-").dec(report.time).str(".dmp");
-
-    const int fd = open(path.data(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        const bool written = write_crash_dump(fd, report, g_scratch);
-        if (close(fd) == 0 && written) {
-            text.clear();
-            text.str("crash: minidump written to ").str(path.data()).ch('\n');
-            write_all(STDERR_FILENO, text.data(), text.size());
-        }
+    if (write_dump_file(report, path)) {
+        text.clear();
+        text.str("crash: minidump written to ").str(path.data()).ch('\n');
+        write_all(STDERR_FILENO, text.data(), text.size());
     }
 
     // Standard output is unbuffered and standard error always is, so nothing waits in a stream.

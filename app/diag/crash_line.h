@@ -29,10 +29,18 @@ struct CrashLine {
     bool has_access = false;  // access violations also name the access and the data address
     bool write = false;
     uint64_t data_address = 0;
+    // A crash signal that another process (or the program itself) sent: no fault happened, and
+    // address is only where the thread was when the signal came.
+    bool sent = false;
+    int signal = 0;
+    const char* sent_by = "";  // how it was sent: "kill", "sigqueue", "tgkill"; "" when unknown
+    int64_t sender_pid = 0;    // 0 when the way it was sent names no process
 };
 
-// "\ncrash: exception 0x%08lX at %p (%s + 0x%llx) on thread %lu[, read|write of %p]\n",
-// built without the C library's formatting.
+// "\ncrash: exception 0x%08lX at %p (%s + 0x%llx) on thread %lu[, read|write of %p]\n", or for
+// a sent signal "\ncrash: signal %d sent by process %lld (%s) at %p (%s + 0x%llx) on thread %lu\n"
+// ("signal %d sent (%s) at ..." when no process is named), built without the C library's
+// formatting.
 void format_crash_line(SafeText& out, const CrashLine& line);
 
 }  // namespace korvid::diag

@@ -38,4 +38,31 @@ uint32_t exception_code_for_signal(int signo, int code) {
     }
 }
 
+const char* sent_signal_source(int code) {
+    // The kernel raises faults with positive codes; everything sent from user space is 0 or less.
+    if (code > 0) return nullptr;
+    switch (code) {
+        case SI_USER:
+            return "kill";
+        case SI_QUEUE:
+            return "sigqueue";
+        case SI_TKILL:
+            return "tgkill";
+        case SI_TIMER:
+            return "timer";
+        case SI_MESGQ:
+            return "message queue";
+        case SI_ASYNCIO:
+            return "asynchronous I/O";
+        case SI_SIGIO:
+            return "I/O readiness";
+        default:
+            return "user space";
+    }
+}
+
+bool sent_signal_names_sender(int code) {
+    return code == SI_USER || code == SI_QUEUE || code == SI_TKILL;
+}
+
 }  // namespace korvid::diag

@@ -51,6 +51,7 @@ void MapsModuleFinder::reset(uint64_t address) {
     path_[0] = '\0';
     base_ = base_end_ = 0;
     base_readable_ = false;
+    executable_ = false;
 }
 
 void MapsModuleFinder::feed(const char* data, size_t n) {
@@ -78,6 +79,7 @@ void MapsModuleFinder::line_done() {
     const uint64_t stop = read_hex(p, end);
     if (!expect(p, end, ' ') || end - p < 4) return;
     const bool readable = p[0] == 'r';
+    const bool executable = p[2] == 'x';
     p += 4;
     if (!expect(p, end, ' ')) return;
     const uint64_t offset = read_hex(p, end);
@@ -107,6 +109,7 @@ void MapsModuleFinder::line_done() {
     base_ = run_start_;
     base_end_ = run_end_;
     base_readable_ = run_readable_;
+    executable_ = executable;
 }
 
 }  // namespace korvid::diag

@@ -29,6 +29,8 @@ public:
     // module's header in place.
     uint64_t base_end() const { return base_end_; }
     bool base_readable() const { return base_readable_; }
+    // Whether the mapping that holds the address may be executed.
+    bool executable() const { return executable_; }
 
 private:
     void line_done();
@@ -46,6 +48,7 @@ private:
     uint64_t base_ = 0;
     uint64_t base_end_ = 0;
     bool base_readable_ = false;
+    bool executable_ = false;
 };
 
 }  // namespace korvid::diag

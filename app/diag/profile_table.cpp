@@ -3,6 +3,9 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "app/nearest_rounding.h"
+#include "console/host/checked_file.h"
+
 namespace korvid::diag {
 
 namespace {
@@ -36,21 +39,27 @@ void ProfileTable::add_sample(const uint64_t* frames, unsigned count, ModuleName
 }
 
 bool ProfileTable::write(const std::string& path, double seconds, uint32_t interval_us) const {
-    std::FILE* f = std::fopen(path.c_str(), "w");
-    if (!f) return false;
-    std::fprintf(f,
-                 "# lanterix host profile: %llu samples over %.2f s, interval %u us, %llu failed\n",
-                 static_cast<unsigned long long>(samples_), seconds, interval_us,
-                 static_cast<unsigned long long>(failed_));
+    const NearestRounding rounding;
+    char header[160];
+    std::snprintf(
+        header, sizeof header,
+        "# lanterix host profile: %llu samples over %.2f s, interval %u us, %llu failed\n",
+        static_cast<unsigned long long>(samples_), seconds, interval_us,
+        static_cast<unsigned long long>(failed_));
+    std::string text = header;
     for (const auto& [key, count] : stacks_) {
-        std::fprintf(f, "%llu %s\n", static_cast<unsigned long long>(count), key.c_str());
+        text += std::to_string(count);
+        text += ' ';
+        text += key;
+        text += '\n';
     }
-    const bool ok = !std::ferror(f);
-    return std::fclose(f) == 0 && ok;
+    std::string error;
+    return korvid::host::write_file_checked(path, text.data(), text.size(), error);
 }
 
 void finish_profile(const ProfileTable& table, const std::string& path, double seconds,
                     uint32_t interval_us) {
+    const NearestRounding rounding;
     const auto samples = static_cast<unsigned long long>(table.samples());
     if (table.write(path, seconds, interval_us)) {
         const double rate = seconds > 0 ? static_cast<double>(samples) / seconds : 0.0;

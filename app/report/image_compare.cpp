@@ -1,6 +1,7 @@
 #include "app/report/image_compare.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <functional>
 
 #include "console/core/dc_memory.h"
@@ -32,24 +33,89 @@ std::vector<ChangedRange> changed_ranges(std::span<const std::uint8_t> image,
     return ranges;
 }
 
+namespace {
+
+// The longest common prefix of the pattern with the pattern from each even offset on (the
+// pattern's Z values at even offsets), worked out as far as they are asked for. Every byte
+// comparison moves the right end of the known stretch forward, so all of them together cost
+// one pass over the pattern.
+class EvenPrefixTable {
+public:
+    EvenPrefixTable(const std::uint8_t* pattern, std::size_t size) : p_(pattern), size_(size) {}
+
+    // The common prefix of the pattern with the pattern from offset d on (d even, 0 < d < size).
+    std::size_t at(std::size_t d) {
+        for (; next_ <= d; next_ += 2) compute(next_);
+        return z_[d / 2 - 1];
+    }
+
+private:
+    void compute(std::size_t i) {
+        std::size_t n = 0;
+        // Inside the stretch [left_, right_) the pattern repeats its own start.
+        if (i < right_) n = std::min<std::size_t>(z_[(i - left_) / 2 - 1], right_ - i);
+        if (i + n >= right_) {
+            while (i + n < size_ && p_[i + n] == p_[n]) ++n;
+            left_ = i;
+            right_ = i + n;
+        }
+        z_.push_back(static_cast<std::uint32_t>(n));
+    }
+
+    const std::uint8_t* p_;
+    std::size_t size_;
+    std::vector<std::uint32_t> z_;  // entry k is the value at offset 2k + 2 (RAM is 16 MB)
+    std::size_t next_ = 2;
+    std::size_t left_ = 0;
+    std::size_t right_ = 0;
+};
+
+}  // namespace
+
 std::optional<ImageMatch> find_image_match(std::span<const std::uint8_t> image,
                                            const std::uint8_t* ram, std::uint32_t target) {
     if ((target & 0x1C000000) != 0x0C000000 || image.size() < window) return std::nullopt;
     const std::size_t o = target & 0xFFFFFF;
     if (o > ram_size - window) return std::nullopt;
-    const std::uint8_t* w = ram + o;
-    const std::boyer_moore_horspool_searcher searcher(w, w + window);
+    // A match is a prefix of RAM from the target, up to the end of RAM and never longer than
+    // the image.
+    const std::uint8_t* p = ram + o;
+    const std::size_t limit = std::min(image.size(), ram_size - o);
+    const std::boyer_moore_horspool_searcher searcher(p, p + window);
+    EvenPrefixTable prefixes(p, limit);
+
     std::optional<ImageMatch> best;
-    for (auto from = image.begin();;) {
-        const auto found = searcher(from, image.end()).first;
-        if (found == image.end()) break;
-        from = found + 1;
-        const auto k = static_cast<std::size_t>(found - image.begin());
-        // Code sits at even addresses, so only even image offsets count.
-        if (k % 2 != 0) continue;
-        std::size_t n = window;
-        while (k + n < image.size() && o + n < ram_size && image[k + n] == ram[o + n]) ++n;
-        if (!best || n > best->length) best = ImageMatch{k, n};
+    // The image bytes [box_start, box_end) are known to equal RAM from the target, so a match
+    // from an offset inside them is read off the prefix table instead of compared again; only
+    // what lies past box_end is ever compared, once. Code sits at even addresses, so only even
+    // image offsets count.
+    std::size_t box_start = 0;
+    std::size_t box_end = 0;
+    std::size_t k = 0;
+    while (k + window <= image.size()) {
+        std::size_t n = 0;
+        if (k < box_end) {
+            const std::size_t known = box_end - k;
+            n = prefixes.at(k - box_start);
+            if (n >= known) n = known;
+        } else {
+            const auto found =
+                searcher(image.begin() + static_cast<std::ptrdiff_t>(k), image.end());
+            if (found.first == image.end()) break;
+            k = static_cast<std::size_t>(found.first - image.begin());
+            if (k % 2 != 0) {
+                ++k;
+                continue;
+            }
+            n = window;
+        }
+        if (k + n >= box_end) {
+            while (k + n < image.size() && n < limit && image[k + n] == p[n]) ++n;
+            box_start = k;
+            box_end = k + n;
+        }
+        if (n >= window && (!best || n > best->length)) best = ImageMatch{k, n};
+        k += 2;
     }
     return best;
 }

@@ -1,8 +1,8 @@
 #include "app/report/report.h"
 
 #include <algorithm>
-#include <cfenv>
 
+#include "app/nearest_rounding.h"
 #include "app/report/aica_counters.h"
 #include "app/report/image_compare.h"
 #include "app/report/report_text.h"
@@ -27,21 +27,8 @@ constexpr ListName list_names[] = {
     {korvid::pvr::list_punch_through, "punch-through"},
 };
 
-// Guest code leaves its own rounding mode on the thread that ran it; the report's decimals
-// round to nearest whichever thread builds it.
-class NearestRounding {
-public:
-    NearestRounding() : saved_(std::fegetround()) { std::fesetround(FE_TONEAREST); }
-    ~NearestRounding() { std::fesetround(saved_); }
-    NearestRounding(const NearestRounding&) = delete;
-    NearestRounding& operator=(const NearestRounding&) = delete;
-
-private:
-    int saved_;
-};
-
 void append_timing(std::string& out, const korvid::System& system, const char* stop_reason,
-                   double host_seconds, std::uint64_t game_thread_cycles) {
+                   double host_seconds, ThreadCpuTime game_thread) {
     const double guest_seconds = static_cast<double>(system.ctx.cycles) / guest_cycles_per_second;
     append_format(out,
                   "stop: %s\nguest: %.3f s (%llu cycles), %llu frames, pc 0x%08x\nhost: %.2f s "
@@ -49,9 +36,14 @@ void append_timing(std::string& out, const korvid::System& system, const char* s
                   stop_reason != nullptr ? stop_reason : "", guest_seconds, ull{system.ctx.cycles},
                   ull{system.spg.frame_count}, system.ctx.pc, host_seconds,
                   host_seconds > 0 ? guest_seconds / host_seconds : 0.0);
-    if (game_thread_cycles != 0) {
-        append_format(out, "game thread: %.3f G CPU cycles\n",
-                      static_cast<double>(game_thread_cycles) * 1e-9);
+    // Hosts without a per-thread cycle count give the thread's CPU time, named as such.
+    if (game_thread.amount != 0) {
+        const double billions = static_cast<double>(game_thread.amount) * 1e-9;
+        if (game_thread.unit == CpuTimeUnit::cycles) {
+            append_format(out, "game thread: %.3f G CPU cycles\n", billions);
+        } else {
+            append_format(out, "game thread: %.3f s CPU time\n", billions);
+        }
     }
 }
 
@@ -225,10 +217,10 @@ std::string build_report(const korvid::System& system, const korvid::hle::Bios& 
                          const korvid::maple::MemoryCard* card, const korvid::aica::Aica* aica,
                          const korvid::holly::G2Dma& g2_dma,
                          const korvid::holly::SysBlock& sys_block, const korvid::sh4::Dmac& dmac,
-                         std::uint64_t game_thread_cycles) {
+                         ThreadCpuTime game_thread) {
     const NearestRounding rounding;
     std::string out;
-    append_timing(out, system, stop_reason, host_seconds, game_thread_cycles);
+    append_timing(out, system, stop_reason, host_seconds, game_thread);
     append_cpu(out, system, bios);
     append_pvr(out, pvr);
     append_maple(out, bus, pad, card);

@@ -1,5 +1,7 @@
 #include "app/report/suggestions.h"
 
+#include "console/host/checked_file.h"
+
 namespace {
 
 const char* text_or_empty(const char* text) {
@@ -26,26 +28,23 @@ void write_suggestions(const char* program, const char* stop_reason, const std::
         }
         return;
     }
-    std::FILE* file = std::fopen(config_path.c_str(), "w");
-    if (file == nullptr) {
-        std::fprintf(err, "cannot write %s\n", config_path.c_str());
-        return;
-    }
-    std::fprintf(file, "# Suggested by %s from a run that stopped: %s.\n", text_or_empty(program),
-                 text_or_empty(stop_reason));
+    std::string text = "# Suggested by ";
+    text += text_or_empty(program);
+    text += " from a run that stopped: ";
+    text += text_or_empty(stop_reason);
+    text += ".\n";
     if (relocations.empty() && call_targets.empty()) {
-        std::fputs("# Nothing to add: every call target this run reached was already translated.\n",
-                   file);
+        text += "# Nothing to add: every call target this run reached was already translated.\n";
     }
-    std::fputs(call_targets.c_str(), file);
+    text += call_targets;
     if (!relocations.empty()) {
-        std::fputs("\n# Regions the program copied out of the image and ran from somewhere else.\n",
-                   file);
-        std::fputs(relocations.c_str(), file);
+        text += "\n# Regions the program copied out of the image and ran from somewhere else.\n";
+        text += relocations;
     }
-    // A file that could not be written to the end is not announced as written.
-    const bool failed = std::ferror(file) != 0;
-    if (std::fclose(file) != 0 || failed) {
+    // A file that could not be written to the end is not announced as written, and the file
+    // that was there stays.
+    std::string error;
+    if (!korvid::host::write_file_checked(config_path, text.data(), text.size(), error)) {
         std::fprintf(err, "cannot write %s\n", config_path.c_str());
         return;
     }

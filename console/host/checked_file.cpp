@@ -27,6 +27,7 @@ namespace {
 int os_open_exclusive(const fs::path& p) {
     return ::_wopen(p.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
 }
+int os_open_existing(const fs::path& p) { return ::_wopen(p.c_str(), _O_WRONLY | _O_BINARY); }
 long long os_write(int fd, const void* data, std::size_t n) {
     return ::_write(fd, data, unsigned(n));
 }
@@ -42,6 +43,7 @@ int os_pid() { return ::_getpid(); }
 int os_open_exclusive(const fs::path& p) {
     return ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
 }
+int os_open_existing(const fs::path& p) { return ::open(p.c_str(), O_WRONLY | O_CLOEXEC); }
 long long os_write(int fd, const void* data, std::size_t n) { return ::write(fd, data, n); }
 long long os_pwrite(int fd, const void* data, std::size_t n, std::uint64_t at) {
     return ::pwrite(fd, data, n, off_t(at));
@@ -91,8 +93,17 @@ bool CheckedFile::open(const fs::path& requested, TempName naming) {
     std::error_code ec;
     const fs::file_status st = fs::status(target_, ec);
     replacing_ = !ec && fs::exists(st);
+    in_place_ = false;
     if (replacing_) {
         if (fs::is_directory(st)) return fail("cannot write", target_, EISDIR);
+        // A device, a pipe or a socket is written where it is: a file renamed over it would
+        // take the device's place (/dev/null for everyone, when the program runs as root).
+        if (!fs::is_regular_file(st)) {
+            fd_ = os_open_existing(target_);
+            if (fd_ < 0) return fail("cannot write", target_, errno);
+            in_place_ = true;
+            return true;
+        }
         mode_ = unsigned(st.permissions()) & 0777;
 #ifndef _WIN32
         // A file its owner cannot write stays as it is, as it would for a write in place.
@@ -186,10 +197,12 @@ bool CheckedFile::commit() {
         if (!failed_) fail("cannot write", target_, EBADF);
         return false;
     }
-    if (!failed_ && os_sync(fd_) != 0) fail("cannot write", target_, errno);
+    // Devices and pipes have nothing to sync (and refuse it).
+    if (!failed_ && !in_place_ && os_sync(fd_) != 0) fail("cannot write", target_, errno);
     const int fd = fd_;
     fd_ = -1;
     if (os_close(fd) != 0) fail("cannot write", target_, errno);
+    if (in_place_) return !failed_;
     std::error_code ec;
     if (failed_) {
         fs::remove(temp_, ec);

@@ -23,7 +23,9 @@ enum class TempName {
 // system's reason in `error()`.
 //
 // A target that is a symbolic link is replaced where the link points, and a replaced file keeps
-// its permissions; a target that exists but cannot be written is not replaced.
+// its permissions; a target that exists but cannot be written is not replaced. A target that is
+// a device, a pipe or a socket (/dev/null, a shell's process substitution) is written in place,
+// with every write still checked.
 class CheckedFile {
 public:
     CheckedFile() = default;
@@ -62,6 +64,7 @@ private:
     std::filesystem::path target_;
     std::filesystem::path temp_;
     bool replacing_ = false;
+    bool in_place_ = false;
     unsigned mode_ = 0;
     std::string error_;
 };

@@ -14,6 +14,7 @@
 
 #include "tests/app/subprocess.h"
 #include "tests/report/text_diff.h"
+#include "tests/support/files/scratch.h"
 
 namespace {
 
@@ -137,6 +138,12 @@ protected:
     ProgramResult run(const char* program, std::vector<std::string> args,
                       const std::vector<std::pair<std::string, std::string>>& env = {},
                       const std::string& extra = "") const {
+        return run_command(command(program, std::move(args), extra), env);
+    }
+
+    // The command line of a run, with its configuration file written.
+    std::vector<std::string> command(const char* program, std::vector<std::string> args,
+                                     const std::string& extra = "") const {
         const std::vector<std::string> head = {kTestProgram,
                                                "--config",
                                                config(program, extra),
@@ -145,7 +152,7 @@ protected:
                                                "--rtc-seed",
                                                "1"};
         args.insert(args.begin(), head.begin(), head.end());
-        return run_command(args, env);
+        return args;
     }
 
     std::string path(const char* name) const { return (dir / name).string(); }
@@ -197,7 +204,8 @@ TEST_F(AppAfterRun, DumpRowsFollowTheLength) {
     };
     const Case cases[] = {{"0x8C010000:32", 2, 8}, {"0x8C010000:6", 1, 2}, {"0x8C010000:0", 0, 0}};
     for (const Case& c : cases) {
-        const ProgramResult r = run("app_boot_loop.bin", {"--max-frames", "1", "--dump", c.request});
+        const ProgramResult r =
+            run("app_boot_loop.bin", {"--max-frames", "1", "--dump", c.request});
         EXPECT_EQ(r.code, 0) << r.err;
         const std::vector<uint32_t> words = dumped_words(r.out);
         ASSERT_EQ(words.size(), c.words) << c.request;
@@ -306,17 +314,141 @@ TEST_F(AppAfterRun, SerialOutputFollowsTheDump) {
     EXPECT_EQ(quiet.out.find("serial output"), std::string::npos);
 }
 
-TEST_F(AppAfterRun, UnwritableOutputsAreSkippedQuietly) {
-    const ProgramResult r =
-        run("app_boot_loop.bin",
-            {"--max-frames", "1", "--dump-vram", "/nonexistent/v", "--dump-aram", "/nonexistent/a",
-             "--dump-flash", "/nonexistent/f", "--wav", "/nonexistent/w", "--sample", "100000",
-             "--sample-file", "/nonexistent/s", "--report", "/nonexistent/r", "--dump",
-             "0x8C010000:4"});
-    EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.out.find("/nonexistent"), std::string::npos) << r.out;
-    EXPECT_EQ(r.err, "");
-    EXPECT_NE(r.out.find("\n8c010000: "), std::string::npos) << r.out;
+// Every file the program writes for a run, with the options that ask for it ("@" stands for the
+// file's path) and the failure line the program gives for it ("@" again; empty for the checked
+// writer's own "cannot write FILE: REASON").
+struct Output {
+    const char* file;
+    std::vector<std::string> options;  // none: the file comes with the output before it
+    std::string failure;
+    bool opened_before_the_run;  // a file that cannot be opened then ends the run before it
+    bool needs_a_render = false;
+};
+
+const std::vector<Output>& outputs() {
+    static const std::vector<Output> list = {
+        {"vram.bin", {"--dump-vram", "@"}, "", false},
+        {"vram.bin.regs", {}, "", false},
+        {"aram.bin", {"--dump-aram", "@"}, "", false},
+        {"flash.bin", {"--dump-flash", "@"}, "", false},
+        {"report.txt", {"--report", "@"}, "", false},
+        {"samples.txt", {"--sample", "100000", "--sample-file", "@"}, "", false},
+        {"suggest.toml", {"--suggest-config", "@"}, "cannot write @", false},
+        {"profile.txt", {"--profile", "@"}, "profile: cannot write @ (", false},
+        {"hash.txt", {"--write-hash", "@"}, "", true},
+        {"log.txt", {"--write-log", "@", "--write-log-range", "1:3"}, "", true},
+        {"ta.bin", {"--dump-ta", "@", "--dump-ta-frame", "2"}, "", false, true},
+        {"ta.bin.vram", {}, "", false, true},
+        {"ta.bin.vram.regs", {}, "", false, true},
+    };
+    return list;
+}
+
+std::string with_path(const std::string& text, const std::string& path) {
+    const size_t at = text.find('@');
+    return at == std::string::npos ? text : text.substr(0, at) + path + text.substr(at + 1);
+}
+
+// Which outputs a run asks for.
+struct Asked {
+    bool opened_before_the_run;
+    bool rendered;
+    bool operator()(const Output& o) const {
+        return (opened_before_the_run || !o.opened_before_the_run) &&
+               (rendered || !o.needs_a_render);
+    }
+};
+
+// The options asking for the outputs, each in the folder.
+std::vector<std::string> output_options(const std::string& folder, Asked asked) {
+    std::vector<std::string> options;
+    for (const Output& o : outputs()) {
+        if (!asked(o)) continue;
+        for (const std::string& a : o.options)
+            options.push_back(with_path(a, folder + "/" + o.file));
+    }
+    return options;
+}
+
+// The output never claims a file it could not write, and names each one with its reason.
+void expect_named_failures(const ProgramResult& r, const std::string& folder,
+                           const std::string& reason, Asked asked) {
+    const std::vector<std::string> err = lines_of(r.err);
+    for (const Output& o : outputs()) {
+        if (!asked(o)) continue;
+        const std::string path = folder + "/" + o.file;
+        SCOPED_TRACE(path);
+        EXPECT_EQ(r.out.find("wrote " + path + ":"), std::string::npos) << r.out;
+        EXPECT_FALSE(has_line(r.out, "wrote " + path)) << r.out;
+        EXPECT_EQ(r.out.find("written to " + path), std::string::npos) << r.out;
+        const auto line = std::find_if(err.begin(), err.end(), [&](const std::string& l) {
+            return l.find(path + ":") != std::string::npos ||
+                   l.find(path + ".tmp:") != std::string::npos ||
+                   (!o.failure.empty() && l.rfind(with_path(o.failure, path), 0) == 0);
+        });
+        ASSERT_NE(line, err.end()) << r.err;
+        if (o.failure.empty()) {
+            const bool named = *line == "cannot write " + path + ": " + reason ||
+                               *line == "cannot create " + path + ".tmp: " + reason;
+            EXPECT_TRUE(named) << *line;
+        } else {
+            EXPECT_EQ(line->rfind(with_path(o.failure, path), 0), 0u) << *line;
+        }
+    }
+}
+
+// A full disk: nothing is announced as written, every file that was there stays as it was, no
+// fragment is left behind, and the run ends with its own exit code.
+TEST_F(AppAfterRun, FullDiskKeepsEveryOldFileAndNamesEachFailure) {
+    const std::string folder = path("out");
+    fs::create_directories(folder);
+    for (const Output& o : outputs()) std::ofstream(folder + "/" + o.file) << "old\n";
+    const Asked all{true, true};
+    std::vector<std::string> args = {"--interpret", "--max-frames", "1"};
+    for (const std::string& a : output_options(folder, all)) args.push_back(a);
+    const std::vector<std::string> line = command("app_boot_render.bin", args);
+    ProgramResult r;
+    {
+        korvid::test::DiskFullAfter full(16);
+        r = run_command(line);
+    }
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(has_line(r.out, "stop: frame limit")) << r.out;
+    expect_named_failures(r, folder, "File too large", all);
+    size_t files = 0;
+    for (const auto& e : fs::directory_iterator(folder)) {
+        ++files;
+        EXPECT_EQ(read_text(e.path()), "old\n") << e.path();
+    }
+    EXPECT_EQ(files, outputs().size());
+}
+
+// A folder that does not exist: each output is named with the reason, the rest of the output
+// follows, and the run's exit code stays, 0 for a frame limit and 1 for a fault.
+TEST_F(AppAfterRun, UnwritableOutputsAreNamedAndChangeNothingElse) {
+    const struct {
+        const char* program;
+        std::vector<std::string> args;
+        int code;
+        const char* stop;
+        bool rendered;
+    } runs[] = {
+        {"app_boot_render.bin", {"--max-frames", "1"}, 0, "stop: frame limit", true},
+        {"app_boot_fault.bin", {"--interpret"}, 1, "stop: fault", false},
+    };
+    const std::string folder = "/nonexistent";
+    for (const auto& c : runs) {
+        SCOPED_TRACE(c.program);
+        const Asked asked{false, c.rendered};
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--dump", "0x8C010000:4"});
+        for (const std::string& a : output_options(folder, asked)) args.push_back(a);
+        const ProgramResult r = run(c.program, args);
+        EXPECT_EQ(r.code, c.code) << r.err;
+        EXPECT_TRUE(has_line(r.out, c.stop)) << r.out;
+        EXPECT_NE(r.out.find("\n8c010000: "), std::string::npos) << r.out;
+        expect_named_failures(r, folder, "No such file or directory", asked);
+    }
 }
 
 TEST_F(AppAfterRun, OutputsComeInTheirOrder) {

@@ -14,6 +14,7 @@
 #include "console/core/system.h"
 #include "console/pvr/core.h"
 #include "tests/app/subprocess.h"
+#include "tests/support/files/scratch.h"
 
 namespace {
 
@@ -323,13 +324,13 @@ TEST(AppTraceHooks, WriteLogAndWatchLines) {
     system.ctx.pr = 0xAC00043C;
     system.ctx.r[15] = 0x8C00F400;
     system.spg.frame_count = 12;
-    FILE* log = std::tmpfile();
+    korvid::test::ScratchDir dir;
+    OutputFile log;
+    ASSERT_TRUE(log.open(dir.file("log.txt")));
     log_write(log, system, 5, 0x8C100000, 0x1234, 4);
-    std::rewind(log);
-    char line[256];
-    ASSERT_NE(std::fgets(line, sizeof line, log), nullptr);
-    EXPECT_STREQ(line, "5 8c100000 4 0000000000001234 pc 8c010008 pr ac00043c\n");
-    std::fclose(log);
+    ASSERT_TRUE(log.commit()) << log.error();
+    EXPECT_EQ(korvid::test::read_text(dir.file("log.txt")),
+              "5 8c100000 4 0000000000001234 pc 8c010008 pr ac00043c\n");
 
     testing::internal::CaptureStderr();
     report_watched_write(system, 0xAC100002, 0xAB, 1);
@@ -358,13 +359,14 @@ TEST(AppTraceHooks, SamplerRecordsAndComesBack) {
     EXPECT_EQ(samples[0].sr, 0x400000F1u);
     EXPECT_EQ(samples[0].pc, 0x8C010004u);
 
-    FILE* f = std::tmpfile();
-    write_sample_file(f, samples);
-    std::rewind(f);
-    char line[256];
-    ASSERT_NE(std::fgets(line, sizeof line, f), nullptr);
-    EXPECT_STREQ(line, "1000 8c010004 0000000f 0000000a 400000f1 8c000010\n");
-    std::fclose(f);
+    korvid::test::ScratchDir dir;
+    OutputFile file;
+    ASSERT_TRUE(file.open(dir.file("samples.txt")));
+    write_sample_file(file, samples);
+    ASSERT_TRUE(file.commit()) << file.error();
+    EXPECT_EQ(korvid::test::read_text(dir.file("samples.txt")),
+              "1000 8c010004 0000000f 0000000a 400000f1 8c000010\n"
+              "2000 8c010004 0000000f 0000000a 400000f1 8c000010\n");
 }
 
 TEST(AppTraceHooks, PrintsTheFirst40AndTheLast24Samples) {

@@ -260,6 +260,16 @@ TEST_F(AppConfigFile, DirectoryIsCannotOpen) {
     EXPECT_EQ(error, "cannot open " + dir.string());
 }
 
+// A file that opens but cannot be read gives the read error, not the message of an empty file.
+TEST_F(AppConfigFile, ReadErrorIsNamed) {
+    const fs::path p = "/proc/self/mem";
+    if (!fs::exists(p)) GTEST_SKIP() << "no " << p << " here";
+    GameConfig c;
+    std::string error;
+    EXPECT_FALSE(load_game_config(p, c, error));
+    EXPECT_EQ(error, "cannot read /proc/self/mem: Input/output error");
+}
+
 TEST_F(AppConfigFile, MessagesStartWithThePath) {
     const fs::path p = write("bad.toml", "[game]\nid = \"x\"\n");
     GameConfig c;

@@ -7,6 +7,7 @@
 #include "app/run_hooks.h"
 #include "console/core/system.h"
 #include "console/host/extension.h"
+#include "tests/support/files/scratch.h"
 
 namespace {
 
@@ -109,20 +110,18 @@ TEST_F(AppWatchdog, TimeLimitAtTheFirstTickFromItsCycle) {
 }
 
 TEST_F(AppWatchdog, OneHashLinePerFrame) {
-    std::FILE* f = std::tmpfile();
-    ASSERT_NE(f, nullptr);
-    state.hash_file = f;
+    korvid::test::ScratchDir dir;
+    OutputFile file;
+    ASSERT_TRUE(file.open(dir.file("hash.txt")));
+    state.hash_file = &file;
     system.memory.write_hash = 0xABCDEF;
     system.memory.write_count = 3;
     tick(10);
     tick(20);
     system.spg.frame_count = 1;
     tick(30);
-    std::rewind(f);
-    char text[256] = {};
-    const size_t n = std::fread(text, 1, sizeof(text) - 1, f);
-    std::fclose(f);
-    EXPECT_EQ(std::string(text, n),
+    ASSERT_TRUE(file.commit()) << file.error();
+    EXPECT_EQ(korvid::test::read_text(dir.file("hash.txt")),
               "0 10 0000000000abcdef 3\n"
               "1 30 0000000000abcdef 3\n");
 }

@@ -2,16 +2,20 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "tests/support/programs/command.h"
 
 extern char** environ;
 
@@ -42,6 +46,22 @@ std::vector<std::string> files_in(const std::string& folder) {
     return names;
 }
 
+// "crash-<seconds>.dmp", or "crash-<seconds>-<n>.dmp" for a later dump of the same second.
+bool is_dump_name(const std::string& name) {
+    if (name.size() < 11 || name.rfind("crash-", 0) != 0 ||
+        name.substr(name.size() - 4) != ".dmp") {
+        return false;
+    }
+    const std::string stem = name.substr(6, name.size() - 10);
+    const size_t dash = stem.find('-');
+    const std::string seconds = stem.substr(0, dash);
+    const std::string n = dash == std::string::npos ? "1" : stem.substr(dash + 1);
+    auto digits = [](const std::string& s) {
+        return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;
+    };
+    return digits(seconds) && digits(n);
+}
+
 // A fresh folder per test that stands in for the user's home.
 class DiagCrashFilter : public testing::Test {
 protected:
@@ -56,8 +76,13 @@ protected:
         EXPECT_EQ(std::system(cmd.c_str()), 0);
     }
 
-    // Runs the probe with HOME and XDG_DATA_HOME in the test's folder, or without either.
-    ProbeRun run(const std::string& what, bool with_home = true) {
+    // Runs the probe with HOME and XDG_DATA_HOME in the test's folder, or without either;
+    // data_home, when given, is XDG_DATA_HOME's value instead.
+    ProbeRun run(const std::string& what, bool with_home = true, const char* data_home = nullptr) {
+        return finish(start(what, with_home, data_home));
+    }
+
+    pid_t start(const std::string& what, bool with_home = true, const char* data_home = nullptr) {
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) {
             const std::string v = *e;
@@ -66,7 +91,7 @@ protected:
         }
         if (with_home) {
             env.push_back("HOME=" + home_);
-            env.push_back("XDG_DATA_HOME=" + home_ + "/data");
+            env.push_back("XDG_DATA_HOME=" + (data_home ? data_home : home_ + "/data"));
         }
         std::vector<char*> envp;
         for (auto& v : env) envp.push_back(v.data());
@@ -77,6 +102,9 @@ protected:
         const std::string out_path = home_ + "/out.txt";
         const std::string err_path = home_ + "/err.txt";
 
+        // A later run must not find the earlier one's output.
+        unlink(out_path.c_str());
+        unlink(err_path.c_str());
         const pid_t pid = fork();
         if (pid == 0) {
             const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -87,6 +115,12 @@ protected:
             execve(argv[0], argv, envp.data());
             _exit(127);
         }
+        return pid;
+    }
+
+    ProbeRun finish(pid_t pid) {
+        const std::string out_path = home_ + "/out.txt";
+        const std::string err_path = home_ + "/err.txt";
         ProbeRun r;
         int status = 0;
         EXPECT_EQ(waitpid(pid, &status, 0), pid);
@@ -101,14 +135,19 @@ protected:
     std::string only_dump(const std::string& folder) {
         std::vector<std::string> dumps;
         for (const auto& name : files_in(folder)) {
-            const size_t digits = name.size() > 10 ? name.size() - 10 : 0;
-            if (digits && name.rfind("crash-", 0) == 0 && name.substr(name.size() - 4) == ".dmp" &&
-                name.find_first_not_of("0123456789", 6) == 6 + digits) {
-                dumps.push_back(name);
-            }
+            if (is_dump_name(name)) dumps.push_back(name);
         }
         EXPECT_EQ(dumps.size(), 1u) << folder;
         return dumps.empty() ? "" : folder + dumps[0];
+    }
+
+    // Waits until the probe has written this to its standard output.
+    bool wait_for_output(const std::string& text) {
+        for (int i = 0; i < 500; ++i) {
+            if (read_file(home_ + "/out.txt").find(text) != std::string::npos) return true;
+            usleep(10000);
+        }
+        return false;
     }
 
     std::string home_;
@@ -172,13 +211,6 @@ bool is_pointer(const std::string& s) {
     return s == "(nil)" || (s.rfind("0x", 0) == 0 && is_number(s.substr(2), 16));
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) lines.push_back(line);
-    return lines;
-}
 
 // Faults inside the probe name the probe with the faulting function's offset.
 TEST_F(DiagCrashFilter, CrashLineNamesExceptionModuleAndAccess) {
@@ -233,7 +265,7 @@ TEST_F(DiagCrashFilter, AddressInNoModuleIsUnknown) {
 TEST_F(DiagCrashFilter, DumpHoldsRegistersFramesStackAndModules) {
     const ProbeRun r = run("write");
     ASSERT_EQ(r.signal, SIGSEGV);
-    const std::vector<std::string> dump = lines_of(read_file(only_dump(prefs_)));
+    const std::vector<std::string> dump = korvid::test::split_lines(read_file(only_dump(prefs_)));
     ASSERT_GT(dump.size(), 30u);
     EXPECT_EQ(dump[0], "korvid crash dump 1");
     EXPECT_EQ(dump[1], "signal 11 code 1");
@@ -294,6 +326,15 @@ TEST_F(DiagCrashFilter, NoPreferenceFolderDumpsInCurrentFolder) {
         << r.err;
 }
 
+// An empty XDG_DATA_HOME counts as unset: the dump goes below the home folder, not to a folder
+// at the file-system root.
+TEST_F(DiagCrashFilter, EmptyDataHomeDumpsBelowTheHomeFolder) {
+    const ProbeRun r = run("read", true, "");
+    EXPECT_EQ(r.signal, SIGSEGV);
+    const std::string dump = only_dump(home_ + "/.local/share/korvid-recomp/korvid-recomp/");
+    EXPECT_NE(r.err.find("crash: minidump written to " + dump + "\n"), std::string::npos) << r.err;
+}
+
 TEST_F(DiagCrashFilter, StackOverflowOnAnotherThreadIsReported) {
     const ProbeRun r = run("overflow");
     EXPECT_EQ(r.signal, SIGSEGV);
@@ -325,6 +366,112 @@ TEST_F(DiagCrashFilter, TwoThreadsCrashingReportOnce) {
     EXPECT_EQ(lines, 1u) << r.err;
     EXPECT_NE(r.err.find("crash: minidump written to "), std::string::npos) << r.err;
     only_dump(prefs_);
+}
+
+// A crash signal another process sends is no fault: the line names the sender, not an address.
+TEST_F(DiagCrashFilter, SentSignalNamesItsSender) {
+    const struct {
+        const char* how;
+        int signal;
+    } cases[] = {{"kill", SIGSEGV}, {"sigqueue", SIGBUS}, {"tgkill", SIGILL}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        const pid_t pid = start("wait");
+        ASSERT_TRUE(wait_for_output("waiting\n"));
+        const std::string how = c.how;
+        if (how == "kill") {
+            ASSERT_EQ(kill(pid, c.signal), 0);
+        } else if (how == "sigqueue") {
+            ASSERT_EQ(sigqueue(pid, c.signal, sigval{7}), 0);
+        } else {
+            ASSERT_EQ(syscall(SYS_tgkill, pid, pid, c.signal), 0);
+        }
+        const ProbeRun r = finish(pid);
+        EXPECT_EQ(r.signal, c.signal);
+        const std::string intro = "\ncrash: signal " + std::to_string(c.signal) +
+                                  " sent by process " + std::to_string(getpid()) + " (" + how +
+                                  ") at 0x";
+        const size_t at = r.err.find(intro);
+        ASSERT_NE(at, std::string::npos) << r.err;
+        const std::string line = r.err.substr(at + 1, r.err.find('\n', at + 1) - at - 1);
+        EXPECT_NE(line.find(") on thread " + std::to_string(pid)), std::string::npos) << line;
+        EXPECT_EQ(line.find(" of "), std::string::npos) << line;
+        EXPECT_EQ(r.err.find("crash: exception"), std::string::npos) << r.err;
+
+        const std::string dump = only_dump(prefs_);
+        const std::vector<std::string> lines = korvid::test::split_lines(read_file(dump));
+        ASSERT_GT(lines.size(), 4u);
+        EXPECT_EQ(lines[1], "signal " + std::to_string(c.signal) + " code " +
+                                std::to_string(how == "kill"       ? SI_USER
+                                               : how == "sigqueue" ? SI_QUEUE
+                                                                   : SI_TKILL));
+        EXPECT_EQ(lines[2].rfind("sent by process " + std::to_string(getpid()) + " user " +
+                                     std::to_string(getuid()) + " (" + how + ") at 0x",
+                                 0),
+                  0u)
+            << lines[2];
+        EXPECT_EQ(lines[3].rfind("thread ", 0), 0u) << lines[3];
+        unlink(dump.c_str());
+    }
+}
+
+// The frames follow the call chain from the registers the signal saved, including the caller
+// of a function that keeps no frame of its own.
+TEST_F(DiagCrashFilter, DumpFramesFollowTheCallChain) {
+    const ProbeRun r = run("deep");
+    ASSERT_EQ(r.signal, SIGSEGV);
+    std::vector<std::pair<std::string, unsigned long long>> chain;
+    for (const std::string& l : korvid::test::split_lines(r.out)) {
+        const std::vector<std::string> f = [&] {
+            std::vector<std::string> words;
+            std::istringstream in(l);
+            for (std::string w; in >> w;) words.push_back(w);
+            return words;
+        }();
+        if (f.size() == 3 && f[0] == "frame-offset")
+            chain.emplace_back(f[1], std::stoull(f[2], nullptr, 16));
+    }
+    ASSERT_EQ(chain.size(), 4u) << r.out;
+
+    const std::vector<std::string> dump = korvid::test::split_lines(read_file(only_dump(prefs_)));
+    const auto frames = std::find(dump.begin(), dump.end(), "frames");
+    ASSERT_NE(frames, dump.end());
+    const std::string in_probe = " " + probe_path() + " + 0x";
+    std::vector<unsigned long long> offsets;
+    for (auto l = frames + 1; l != dump.end() && l->rfind("  ", 0) == 0; ++l) {
+        const size_t at = l->find(in_probe);
+        if (at != std::string::npos)
+            offsets.push_back(std::stoull(l->substr(at + in_probe.size()), nullptr, 16));
+    }
+    // The faulting function, then the return addresses into each caller, innermost first.
+    ASSERT_GE(offsets.size(), chain.size()) << read_file(only_dump(prefs_));
+    for (size_t i = 0; i < chain.size(); ++i) {
+        SCOPED_TRACE(chain[i].first);
+        EXPECT_GE(offsets[i], chain[i].second);
+        EXPECT_LT(offsets[i], chain[i].second + 128);
+    }
+}
+
+// Processes crashing in the same second each keep their own dump; none replaces another.
+TEST_F(DiagCrashFilter, DumpsOfOneSecondKeepTheirOwnNames) {
+    const long now = static_cast<long>(time(nullptr));
+    ASSERT_EQ(std::system(("mkdir -p '" + prefs_ + "'").c_str()), 0);
+    for (long t = now - 2; t <= now + 30; ++t) {
+        std::ofstream(prefs_ + "crash-" + std::to_string(t) + ".dmp") << "planted\n";
+    }
+    const ProbeRun r = run("write");
+    ASSERT_EQ(r.signal, SIGSEGV);
+    std::vector<std::string> fresh;
+    for (const std::string& name : files_in(prefs_)) {
+        ASSERT_TRUE(is_dump_name(name)) << name;
+        if (read_file(prefs_ + name) != "planted\n") fresh.push_back(name);
+    }
+    ASSERT_EQ(fresh.size(), 1u);
+    EXPECT_NE(fresh[0].find("-1.dmp"), std::string::npos) << fresh[0];
+    EXPECT_NE(r.err.find("crash: minidump written to " + prefs_ + fresh[0] + "\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(read_file(prefs_ + fresh[0]).rfind("korvid crash dump 1\n", 0), 0u);
 }
 
 }  // namespace

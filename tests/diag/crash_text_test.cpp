@@ -108,4 +108,56 @@ TEST(DiagCrashSignal, WindowsExceptionCodes) {
     }
 }
 
+// How a signal came: user-space codes are sent signals (three of them name their sender), the
+// kernel's positive codes are faults.
+TEST(DiagCrashSignal, SentSignalsAreToldFromFaults) {
+    const struct {
+        int code;
+        const char* source;  // null: a fault
+        bool names_sender;
+    } cases[] = {
+        {SI_USER, "kill", true},
+        {SI_QUEUE, "sigqueue", true},
+        {SI_TKILL, "tgkill", true},
+        {SI_TIMER, "timer", false},
+        {SI_ASYNCIO, "asynchronous I/O", false},
+        {-60, "user space", false},
+        {SEGV_MAPERR, nullptr, false},
+        {BUS_ADRERR, nullptr, false},
+        {SI_KERNEL, nullptr, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        const char* source = korvid::diag::sent_signal_source(c.code);
+        if (c.source) {
+            ASSERT_NE(source, nullptr);
+            EXPECT_STREQ(source, c.source);
+        } else {
+            EXPECT_EQ(source, nullptr);
+        }
+        EXPECT_EQ(korvid::diag::sent_signal_names_sender(c.code), c.names_sender);
+    }
+}
+
+TEST(DiagCrashLine, SentSignalNamesTheSenderInsteadOfAnAccess) {
+    CrashLine line{0xC0000005, 0x55d0c7a01234, "/usr/bin/tovask", 0x1234, 4242, false, false, 0};
+    line.sent = true;
+    line.signal = 11;
+    line.sent_by = "kill";
+    line.sender_pid = 777;
+    char buf[512];
+    SafeText text(buf, sizeof buf);
+    korvid::diag::format_crash_line(text, line);
+    EXPECT_STREQ(buf,
+                 "\ncrash: signal 11 sent by process 777 (kill) at 0x55d0c7a01234 "
+                 "(/usr/bin/tovask + 0x1234) on thread 4242\n");
+    line.sender_pid = 0;
+    line.sent_by = "timer";
+    text.clear();
+    korvid::diag::format_crash_line(text, line);
+    EXPECT_STREQ(buf,
+                 "\ncrash: signal 11 sent (timer) at 0x55d0c7a01234 (/usr/bin/tovask + 0x1234) "
+                 "on thread 4242\n");
+}
+
 }  // namespace

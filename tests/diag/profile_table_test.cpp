@@ -1,6 +1,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cfenv>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -126,6 +127,27 @@ TEST(DiagProfileTable, FinishReportsWrittenOrLost) {
     korvid::diag::finish_profile(ProfileTable{}, path, 0.0, 1000);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "profile: 0 samples (0 per second, 0 failed) written to " + path + "\n");
+    unlink(path.c_str());
+}
+
+// The profile is written on the thread that ran the guest, whose rounding mode (toward zero
+// here) is still set; its numbers still round to nearest, and the mode is left as it was.
+TEST(DiagProfileTable, NumbersRoundToNearestWhateverTheGuestLeft) {
+    FakeModules modules;
+    ProfileTable table;
+    const uint64_t a[] = {0x1010};
+    for (int i = 0; i < 3; ++i) table.add_sample(a, 1, modules);
+    const std::string path = temp_path("rounding.txt");
+    std::fesetround(FE_TOWARDZERO);
+    testing::internal::CaptureStdout();
+    korvid::diag::finish_profile(table, path, 0.0067, 1000);
+    const std::string out = testing::internal::GetCapturedStdout();
+    const int mode = std::fegetround();
+    std::fesetround(FE_TONEAREST);
+    EXPECT_EQ(mode, FE_TOWARDZERO);
+    EXPECT_EQ(read_file(path).substr(0, 62),
+              "# lanterix host profile: 3 samples over 0.01 s, interval 1000 ");
+    EXPECT_EQ(out, "profile: 3 samples (448 per second, 0 failed) written to " + path + "\n");
     unlink(path.c_str());
 }
 

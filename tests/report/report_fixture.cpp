@@ -1,5 +1,6 @@
 #include "tests/report/report_fixture.h"
 
+#include <algorithm>
 #include <cstring>
 
 ReportFixture::ReportFixture(std::uint32_t link, std::size_t image_size)
@@ -10,13 +11,16 @@ ReportFixture::ReportFixture(std::uint32_t link, std::size_t image_size)
         x = x * 1664525u + 1013904223u;
         byte = static_cast<std::uint8_t>(x >> 24);
     }
-    std::memcpy(ram(link), image.data(), image.size());
+    // An image larger than the RAM above the link address fills it to the end.
+    std::memcpy(
+        ram(link), image.data(),
+        std::min<std::size_t>(image.size(), korvid::mem::main_ram_size - (link & 0xFFFFFF)));
 }
 
 std::string ReportFixture::report(const char* stop, double host_seconds,
-                                  std::uint64_t game_thread_cycles) const {
+                                  ThreadCpuTime game_thread) const {
     return build_report(system, bios, pvr, stop, host_seconds, image, link_address, bus, pad,
-                        card.get(), nullptr, g2_dma, sys_block, dmac, game_thread_cycles);
+                        card.get(), nullptr, g2_dma, sys_block, dmac, game_thread);
 }
 
 std::uint8_t* ReportFixture::ram(std::uint32_t address) const {

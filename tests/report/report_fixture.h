@@ -8,13 +8,14 @@
 #include "app/report/report.h"
 
 // A console built from its parts as the run harness builds it, with every counter at zero,
-// and a boot image of `image_size` pattern bytes copied to RAM at the link address.
+// and a boot image of `image_size` pattern bytes copied to RAM at the link address (as far as
+// RAM reaches).
 struct ReportFixture {
     explicit ReportFixture(std::uint32_t link = 0x8C010000, std::size_t image_size = 0x1000);
 
     // The report with the given stop reason and host time.
     std::string report(const char* stop = "frame limit", double host_seconds = 4.0,
-                       std::uint64_t game_thread_cycles = 0) const;
+                       ThreadCpuTime game_thread = {}) const;
 
     // RAM at a guest address of main RAM, any alias.
     std::uint8_t* ram(std::uint32_t address) const;

@@ -39,12 +39,13 @@ void expect_golden(const std::string& name, const std::string& actual) {
 TEST(ReportGolden, EveryCounterSet) {
     ReportFixture f;
     f.fill_counters();
-    expect_golden("report_full.txt", f.report("frame limit", 4.0, 3456789012));
+    expect_golden("report_full.txt",
+                  f.report("frame limit", 4.0, {3456789012, CpuTimeUnit::cycles}));
 }
 
 TEST(ReportGolden, FreshConsole) {
     ReportFixture f;
-    expect_golden("report_fresh.txt", f.report("returned from the entry function", 0.25, 0));
+    expect_golden("report_fresh.txt", f.report("returned from the entry function", 0.25, {}));
 }
 
 // Logs filled in another order and a second console give the same text byte for byte.
@@ -62,10 +63,10 @@ TEST(ReportGolden, SameRunSameText) {
     b.system.memory.faults.record(0x005F7000, 2, true);
     b.system.memory.faults.record(0xA0600000, 4, false);
     b.system.memory.faults.record(0x005F7000, 2, true);
-    const std::string first = a.report("frame limit", 4.0, 1);
-    EXPECT_EQ(first, a.report("frame limit", 4.0, 1));
-    EXPECT_EQ(first, b.report("frame limit", 4.0, 1))
-        << diff_lines(first, b.report("frame limit", 4.0, 1));
+    const std::string first = a.report("frame limit", 4.0, {1, CpuTimeUnit::cycles});
+    EXPECT_EQ(first, a.report("frame limit", 4.0, {1, CpuTimeUnit::cycles}));
+    EXPECT_EQ(first, b.report("frame limit", 4.0, {1, CpuTimeUnit::cycles}))
+        << diff_lines(first, b.report("frame limit", 4.0, {1, CpuTimeUnit::cycles}));
 }
 
 }  // namespace

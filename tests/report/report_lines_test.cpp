@@ -19,7 +19,7 @@ struct LineCase {
     std::vector<std::string> absent = {};   // no line begins with these
     const char* stop = "frame limit";
     double host_seconds = 4.0;
-    std::uint64_t game_thread_cycles = 0;
+    ThreadCpuTime game_thread = {};
 };
 
 void PrintTo(const LineCase& row, std::ostream* os) {
@@ -52,7 +52,14 @@ const std::vector<LineCase>& line_cases() {
          {},
          "frame limit",
          4.0,
-         1500000000},
+         {1500000000, CpuTimeUnit::cycles}},
+        {"game thread CPU time where the host counts no cycles",
+         [](ReportFixture&) {},
+         {"game thread: 1.500 s CPU time"},
+         {"game thread: 1.500 G"},
+         "frame limit",
+         4.0,
+         {1500000000, CpuTimeUnit::nanoseconds}},
         {"interrupts and task switches",
          [](ReportFixture& f) {
              f.system.interrupts = 77;
@@ -221,7 +228,7 @@ TEST_P(ReportLines, Lines) {
     const LineCase& c = GetParam();
     ReportFixture f;
     c.setup(f);
-    const std::string text = f.report(c.stop, c.host_seconds, c.game_thread_cycles);
+    const std::string text = f.report(c.stop, c.host_seconds, c.game_thread);
     const std::vector<std::string> lines = split_lines(text);
     for (const std::string& want : c.present) {
         EXPECT_NE(std::find(lines.begin(), lines.end(), want), lines.end())
@@ -316,7 +323,7 @@ TEST(ReportLimits, DecimalsRoundToNearestWhateverTheGuestLeft) {
     ReportFixture f;
     f.system.ctx.cycles = 33333334;
     std::fesetround(FE_TOWARDZERO);
-    const std::string text = f.report("time limit", 0.5, 1999999);
+    const std::string text = f.report("time limit", 0.5, {1999999, CpuTimeUnit::cycles});
     const int mode = std::fegetround();
     std::fesetround(FE_TONEAREST);
     EXPECT_EQ(mode, FE_TOWARDZERO);

@@ -139,6 +139,27 @@ TEST(CheckedFile, AMissingFolderOrADirectoryTargetFails) {
     EXPECT_EQ(error.rfind("cannot write " + dir.file("adir") + ": ", 0), 0u) << error;
 }
 
+// Renaming a file over /dev/null would replace the device for every program on the machine.
+TEST(CheckedFile, ADeviceIsWrittenWhereItIsAndStaysADevice) {
+    struct Case {
+        const char* device;
+        bool written;
+        const char* reason;
+    };
+    const Case cases[] = {{"/dev/null", true, ""}, {"/dev/full", false, "No space left on device"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.device);
+        if (!fs::is_character_file(c.device)) GTEST_SKIP() << "no " << c.device << " here";
+        std::string error;
+        EXPECT_EQ(write_file_checked(c.device, "x", 1, error), c.written);
+        if (!c.written) {
+            EXPECT_EQ(error, std::string("cannot write ") + c.device + ": " + c.reason);
+        }
+        EXPECT_TRUE(fs::is_character_file(c.device));
+        EXPECT_FALSE(fs::exists(std::string(c.device) + ".tmp"));
+    }
+}
+
 TEST(CheckedFile, DiscardingOrDestroyingLeavesTheTargetAlone) {
     ScratchDir dir;
     write_text(dir.file("keep.txt"), "kept");
