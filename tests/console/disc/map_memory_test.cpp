@@ -1,30 +1,14 @@
 // Its own program: it replaces operator new to watch the largest allocation.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdlib>
-#include <new>
 
 #include "console/disc/disc.h"
 #include "tests/console/disc/disc_test_support.h"
+#include "tests/support/memory/largest_allocation.h"
 
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-static std::atomic<size_t> g_largest{0};
-
-void* operator new(size_t size) {
-    size_t seen = g_largest.load();
-    while (size > seen && !g_largest.compare_exchange_weak(seen, size)) {
-    }
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, size_t) noexcept {
-    std::free(p);
-}
+using korvid::test::largest_allocation;
+using korvid::test::reset_largest_allocation;
 
 namespace korvid::gdrom {
 namespace {
@@ -54,12 +38,12 @@ TEST(ChdMemory, DamagedMapFailsBeforeSizingTheHunksItClaims) {
     const auto path = test::scratch_dir("chd-memory") / "claims.chd";
     test::write_file(path, bytes);
 
-    g_largest = 0;
+    reset_largest_allocation();
     std::string error;
     EXPECT_FALSE(open_disc(path, error));
     EXPECT_EQ(error, "chd_open: corrupt CHD hunk map");
     // Sizing the claimed hunks' map would take tens of megabytes.
-    EXPECT_LT(g_largest.load(), size_t(4) << 20);
+    EXPECT_LT(largest_allocation(), size_t(4) << 20);
 }
 
 }  // namespace

@@ -55,12 +55,18 @@ def bcd(v):
     return (v // 10) * 16 + v % 10
 
 
-def mode1_sector(user, lba):
+def sector_head(lba, mode):
+    """A raw sector's sync pattern and header: BCD address of lba + 150, then the mode."""
     s = bytearray(2352)
     s[1:11] = b"\xff" * 10
     a = lba + 150
     s[12], s[13], s[14] = bcd(a // 4500), bcd(a // 75 % 60), bcd(a % 75)
-    s[15] = 1
+    s[15] = mode
+    return s
+
+
+def mode1_sector(user, lba):
+    s = sector_head(lba, 1)
     s[16:2064] = user
     s[2064:2068] = edc(s[0:2064]).to_bytes(4, "little")
     block = memoryview(s)[12:]
@@ -72,11 +78,7 @@ def mode1_sector(user, lba):
 
 
 def mode2_form1_sector(user, lba):
-    s = bytearray(2352)
-    s[1:11] = b"\xff" * 10
-    a = lba + 150
-    s[12], s[13], s[14] = bcd(a // 4500), bcd(a // 75 % 60), bcd(a % 75)
-    s[15] = 2
+    s = sector_head(lba, 2)
     s[16:24] = b"\0\0\x08\0" * 2  # file 0, channel 0, submode data, coding 0
     s[24:2072] = user
     s[2072:2076] = edc(s[16:2072]).to_bytes(4, "little")

@@ -25,6 +25,18 @@ std::unique_ptr<Disc> open(const fs::path& p, std::string& error) {
     return open_disc(p, error);
 }
 
+void expect_tracks(const Disc& disc, const std::vector<DiscTrack>& want) {
+    ASSERT_EQ(disc.tracks.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "track " << want[i].number);
+        EXPECT_EQ(disc.tracks[i].number, want[i].number);
+        EXPECT_EQ(disc.tracks[i].start, want[i].start);
+        EXPECT_EQ(disc.tracks[i].count, want[i].count);
+        EXPECT_EQ(disc.tracks[i].sector_size, want[i].sector_size);
+        EXPECT_EQ(disc.tracks[i].data, want[i].data);
+    }
+}
+
 TEST(TrackList, BrokenInputsGiveTheirMessages) {
     const fs::path dir = scratch_dir("broken");
     write_text(dir / "empty.gdi", "");
@@ -72,16 +84,8 @@ TEST(Gdi, ParsesLinesLooselyAndSortsTracks) {
     std::string error;
     auto disc = open(dir / "Disc.GDI", error);
     ASSERT_TRUE(disc) << error;
-    ASSERT_EQ(disc->tracks.size(), 3u);
-    const DiscTrack want[] = {
-        {1, 0, 4, 2048, true}, {2, 600, 10, 2352, false}, {3, 45000, 4, 2336, true}};
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(disc->tracks[i].number, want[i].number);
-        EXPECT_EQ(disc->tracks[i].start, want[i].start);
-        EXPECT_EQ(disc->tracks[i].count, want[i].count);
-        EXPECT_EQ(disc->tracks[i].sector_size, want[i].sector_size);
-        EXPECT_EQ(disc->tracks[i].data, want[i].data);
-    }
+    expect_tracks(*disc,
+                  {{1, 0, 4, 2048, true}, {2, 600, 10, 2352, false}, {3, 45000, 4, 2336, true}});
     EXPECT_EQ(disc->disc_type, disc_type_gdrom);
     EXPECT_EQ(data_track(*disc)->number, 3u);
     EXPECT_EQ(end_lba(*disc), 45004u);
@@ -138,18 +142,10 @@ TEST(Cue, RunningLbaUsesEachFilesSectorSize) {
     std::string error;
     auto disc = open(dir / "disc.cue", error);
     ASSERT_TRUE(disc) << error;
-    ASSERT_EQ(disc->tracks.size(), 4u);
-    const DiscTrack want[] = {{1, 0, 20, 2048, true},
-                              {2, 22, 6, 2352, false},
-                              {3, 20, 8, 2352, true},  // no INDEX 01; a lower-case type is data
-                              {4, 45001, 4, 2352, true}};
-    for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(disc->tracks[i].number, want[i].number);
-        EXPECT_EQ(disc->tracks[i].start, want[i].start);
-        EXPECT_EQ(disc->tracks[i].count, want[i].count);
-        EXPECT_EQ(disc->tracks[i].sector_size, want[i].sector_size);
-        EXPECT_EQ(disc->tracks[i].data, want[i].data);
-    }
+    expect_tracks(*disc, {{1, 0, 20, 2048, true},
+                          {2, 22, 6, 2352, false},
+                          {3, 20, 8, 2352, true},  // no INDEX 01; a lower-case type is data
+                          {4, 45001, 4, 2352, true}});
     EXPECT_EQ(disc->disc_type, disc_type_gdrom);
     uint8_t sector[2352];
     ASSERT_TRUE(disc->read_sector(22, sector));
@@ -227,13 +223,7 @@ TEST(Cue, GapsMoveTheTracksAfterThem) {
     std::string error;
     auto disc = open(dir / "disc.cue", error);
     ASSERT_TRUE(disc) << error;
-    ASSERT_EQ(disc->tracks.size(), 3u);
-    const DiscTrack want[] = {
-        {1, 0, 4, 2352, true}, {2, 9, 6, 2352, false}, {3, 18, 3, 2352, false}};
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(disc->tracks[i].start, want[i].start) << i;
-        EXPECT_EQ(disc->tracks[i].count, want[i].count) << i;
-    }
+    expect_tracks(*disc, {{1, 0, 4, 2352, true}, {2, 9, 6, 2352, false}, {3, 18, 3, 2352, false}});
     // Sector byte 0 names the file sector read (b.bin's count from 100); -1: no sector.
     struct Read {
         uint32_t lba;
