@@ -220,6 +220,32 @@ TEST_F(WindowRun, HostKeysTakeShotsAndEscapeClosesTheWindow) {
     EXPECT_TRUE(has_line(r.out, "stop: the window was closed")) << r.out;
 }
 
+TEST_F(WindowRun, TheEscapeThatClosesTheBindingsScreenDoesNotQuit) {
+    const ProgramResult r = run(
+        "window_boot_picture.bin", {"--max-frames", "1200"}, {},
+        "sleep 0.3; xdotool keydown F1; sleep 0.2; xdotool keyup F1; sleep 0.3; "
+        "xdotool keydown Escape; sleep 0.2; xdotool keyup Escape; sleep 0.5; "
+        "xdotool keydown F12; sleep 0.2; xdotool keyup F12; sleep 0.2; "
+        "xdotool keydown Escape; sleep 0.2; xdotool keyup Escape");
+    EXPECT_EQ(r.code, 0) << r.err;
+    // The run went on after the first Escape: the screenshot came between the two.
+    EXPECT_NE(line_starting(r.out, "wrote screenshot-000.ppm"), "") << r.out;
+    EXPECT_TRUE(has_line(r.out, "stop: the window was closed")) << r.out;
+}
+
+TEST_F(WindowRun, InterpolatedFramesArePresentedBetweenRenders) {
+    const ProgramResult r = run("window_boot_render.bin", {"--interpolate", "--max-frames", "20"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    const std::string line = line_starting(r.out, "interpolation: ");
+    unsigned long long drawn = 0, presented = 0;
+    ASSERT_EQ(std::sscanf(line.c_str(), "interpolation: %llu blended frames drawn, %llu presented",
+                          &drawn, &presented),
+              2)
+        << r.out;
+    EXPECT_GT(drawn, 0u);
+    EXPECT_GT(presented, 0u);
+}
+
 TEST_F(WindowRun, ThrottledFramesArePacedToTheGuestsClock) {
     const ProgramResult paced = run("window_boot_picture.bin", {"--max-frames", "30"});
     const std::string line = line_starting(paced.out, "pacing: ");
