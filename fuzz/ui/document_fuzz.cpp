@@ -25,8 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Quiet quiet;
     static bool fonts = [] {
         ui::set_system_interface(&quiet);
-        return ui::load_font_face(std::string(KORVID_BINARY_DIR) + "/bin/frontend/fonts/Inter-Regular.ttf",
-                                  "Inter", 400);
+        return ui::load_font_face(
+            std::string(KORVID_BINARY_DIR) + "/bin/frontend/fonts/Inter-Regular.ttf", "Inter", 400);
     }();
     (void)fonts;
     std::string input(reinterpret_cast<const char*>(data), size);
@@ -40,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     frontend::SoftRenderer renderer;
     ui::Context context("fuzz", {160, 120}, &renderer);
     context.set_density_independent_pixel_ratio(1.5f);
-    std::string rml = "<rml><head><style>" + sheet + "</style></head><body>" + markup + "</body></rml>";
+    std::string rml =
+        "<rml><head><style>" + sheet + "</style></head><body>" + markup + "</body></rml>";
     ui::Document* document = context.load_document_from_memory(rml, "/fuzz/page.rml");
     document->show();
     ui::Document* bare = context.load_document_from_memory(markup, "/fuzz/bare.rml");

@@ -47,7 +47,8 @@ void FrameInterpolator::pair_strips(const DisplayList& previous, const DisplayLi
                 continue;
             }
             bool found = false;
-            for (std::size_t l = 1; l <= look_ahead && !found; ++l) {
+            const std::size_t reach = std::max(prev.size() - p, cur.size() - c);
+            for (std::size_t l = 1; l <= look_ahead && l < reach && !found; ++l) {
                 if (p + l < prev.size() && strips_match(prev[p + l], cur[c])) {
                     p += l;
                     found = true;

@@ -25,6 +25,15 @@ void colour_floats(std::uint32_t rgba, float* out) {
 
 }  // namespace
 
+PushConstants view_push_constants(const FrameParams& params) {
+    PushConstants push;
+    push.scale[0] = 2.0f / params.view_width;
+    push.scale[1] = 2.0f / params.view_height;
+    push.offset[0] = -1.0f - 2.0f * params.view_x / params.view_width;
+    push.offset[1] = -1.0f - 2.0f * params.view_y / params.view_height;
+    return push;
+}
+
 ClipRect clip_rectangle(const Strip& strip, const FrameParams& params, std::uint32_t width,
                         std::uint32_t height) {
     const float sx = float(width) / params.view_width;
@@ -59,17 +68,11 @@ void PvrRenderer::draw(VkCommandBuffer cmd, const DisplayList& list, const Frame
     if (list.vertices.empty() || !context) return;
     convert_vertices(list, params);
     const std::uint64_t bytes = gpu_vertices.size() * sizeof(GpuVertex);
-    HostBuffer* vertices = take_ring_buffer(vertex_ring, vertex_ring_index, vertex_ring_serial_, bytes);
+    HostBuffer* vertices = upload_vertices(cmd, vertex_ring, vertex_ring_index, vertex_ring_serial_,
+                                           gpu_vertices.data(), bytes);
     if (!vertices) return;
-    vertices->write(gpu_vertices.data(), bytes, 0);
-    const VkDeviceSize zero = 0;
-    vkCmdBindVertexBuffers(cmd, 0, 1, &vertices->buffer, &zero);
 
-    PushConstants push;
-    push.scale[0] = 2.0f / params.view_width;
-    push.scale[1] = 2.0f / params.view_height;
-    push.offset[0] = -1.0f - 2.0f * params.view_x / params.view_width;
-    push.offset[1] = -1.0f - 2.0f * params.view_y / params.view_height;
+    PushConstants push = view_push_constants(params);
     colour_floats(params.fog.colour_vertex | 0xFF000000u, push.fog_vertex);
     colour_floats(params.fog.colour_table | 0xFF000000u, push.fog_table);
 

@@ -178,6 +178,20 @@ void destroy_image(VkDevice device, ImageParts& parts) {
     parts = ImageParts{};
 }
 
+VkImageMemoryBarrier colour_barrier(VkImage image, std::uint32_t levels, VkAccessFlags src,
+                                    VkAccessFlags dst, VkImageLayout from, VkImageLayout to) {
+    VkImageMemoryBarrier b{VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER};
+    b.srcAccessMask = src;
+    b.dstAccessMask = dst;
+    b.oldLayout = from;
+    b.newLayout = to;
+    b.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+    b.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+    b.image = image;
+    b.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, levels, 0, 1};
+    return b;
+}
+
 bool DeviceImage::create(const VkContext& context, VkFormat format, std::uint32_t width,
                          std::uint32_t height, VkImageUsageFlags usage, VkImageAspectFlags aspect) {
     if (device) release();

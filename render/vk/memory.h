@@ -63,6 +63,10 @@ bool create_image(const VkContext& context, VkFormat format, std::uint32_t width
 // Destroys view, image and memory, in that order, and clears them.
 void destroy_image(VkDevice device, ImageParts& parts);
 
+// A layout change of the colour levels [0, levels) of an image, on one queue.
+VkImageMemoryBarrier colour_barrier(VkImage image, std::uint32_t levels, VkAccessFlags src,
+                                    VkAccessFlags dst, VkImageLayout from, VkImageLayout to);
+
 // A device-local 2D image of one level with its view.
 class DeviceImage {
 public:

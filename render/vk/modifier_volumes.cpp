@@ -3,8 +3,8 @@
 // quad over the view darkens the pixels with bits 7 and 0 set and clears bits 1-0.
 
 #include "guest/runtime/env.h"
-#include "render/vk/check.h"
 #include "render/vk/context.h"
+#include "render/vk/graphics_pipeline.h"
 #include "render/vk/renderer.h"
 
 namespace korvid::render::vk {
@@ -44,37 +44,16 @@ VkPipeline PvrRenderer::modifier_volume_pipeline(std::uint32_t pass, std::uint32
         return VK_NULL_HANDLE;
     const PassState& state = passes[pass];
 
-    VkPipelineShaderStageCreateInfo stages[2]{};
-    stages[0].sType = VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO;
-    stages[0].stage = VK_SHADER_STAGE_VERTEX_BIT;
-    stages[0].module = modvol_vertex_module;
-    stages[0].pName = "main";
-    stages[1].sType = VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO;
-    stages[1].stage = VK_SHADER_STAGE_FRAGMENT_BIT;
-    stages[1].module = modvol_fragment_module;
-    stages[1].pName = "main";
-
-    const VkVertexInputBindingDescription binding{0, 12, VK_VERTEX_INPUT_RATE_VERTEX};
-    const VkVertexInputAttributeDescription attribute{0, 0, VK_FORMAT_R32G32B32_SFLOAT, 0};
-    VkPipelineVertexInputStateCreateInfo input{VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO};
-    input.vertexBindingDescriptionCount = 1;
-    input.pVertexBindingDescriptions = &binding;
-    input.vertexAttributeDescriptionCount = 1;
-    input.pVertexAttributeDescriptions = &attribute;
-    VkPipelineInputAssemblyStateCreateInfo assembly{VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO};
-    assembly.topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
-    VkPipelineViewportStateCreateInfo viewport{VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO};
-    viewport.viewportCount = 1;
-    viewport.scissorCount = 1;
-    VkPipelineRasterizationStateCreateInfo raster{VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_STATE_CREATE_INFO};
-    raster.polygonMode = VK_POLYGON_MODE_FILL;
-    raster.cullMode = cull_mode(culling);
-    raster.frontFace = VK_FRONT_FACE_COUNTER_CLOCKWISE;
-    raster.lineWidth = 1.0f;
-    VkPipelineMultisampleStateCreateInfo multisample{VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO};
-    multisample.rasterizationSamples = VK_SAMPLE_COUNT_1_BIT;
-
-    VkPipelineDepthStencilStateCreateInfo depth{VK_STRUCTURE_TYPE_PIPELINE_DEPTH_STENCIL_STATE_CREATE_INFO};
+    static constexpr VkVertexInputAttributeDescription attribute[1] = {
+        {0, 0, VK_FORMAT_R32G32B32_SFLOAT, 0}};
+    PipelineState pipeline_state;
+    pipeline_state.vertex = modvol_vertex_module;
+    pipeline_state.fragment = modvol_fragment_module;
+    pipeline_state.binding = {0, 12, VK_VERTEX_INPUT_RATE_VERTEX};
+    pipeline_state.attributes = attribute;
+    pipeline_state.topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
+    pipeline_state.cull = cull_mode(culling);
+    VkPipelineDepthStencilStateCreateInfo& depth = pipeline_state.depth_stencil;
     depth.depthTestEnable = state.depth_test;
     depth.depthWriteEnable = VK_FALSE;
     depth.depthCompareOp = VK_COMPARE_OP_GREATER;
@@ -89,9 +68,8 @@ VkPipeline PvrRenderer::modifier_volume_pipeline(std::uint32_t pass, std::uint32
     s.reference = state.reference;
     depth.front = s;
     depth.back = s;
-
-    VkPipelineColorBlendAttachmentState blend{};
     if (state.colour) {
+        VkPipelineColorBlendAttachmentState& blend = pipeline_state.blend;
         blend.colorWriteMask = VK_COLOR_COMPONENT_R_BIT | VK_COLOR_COMPONENT_G_BIT |
                                VK_COLOR_COMPONENT_B_BIT | VK_COLOR_COMPONENT_A_BIT;
         blend.blendEnable = VK_TRUE;
@@ -102,34 +80,10 @@ VkPipeline PvrRenderer::modifier_volume_pipeline(std::uint32_t pass, std::uint32
         blend.dstAlphaBlendFactor = VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA;
         blend.alphaBlendOp = VK_BLEND_OP_ADD;
     }
-    VkPipelineColorBlendStateCreateInfo colour{VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO};
-    colour.attachmentCount = 1;
-    colour.pAttachments = &blend;
-    const VkDynamicState dynamic_states[2] = {VK_DYNAMIC_STATE_VIEWPORT, VK_DYNAMIC_STATE_SCISSOR};
-    VkPipelineDynamicStateCreateInfo dynamic{VK_STRUCTURE_TYPE_PIPELINE_DYNAMIC_STATE_CREATE_INFO};
-    dynamic.dynamicStateCount = 2;
-    dynamic.pDynamicStates = dynamic_states;
-
-    VkGraphicsPipelineCreateInfo info{VK_STRUCTURE_TYPE_GRAPHICS_PIPELINE_CREATE_INFO};
-    info.stageCount = 2;
-    info.pStages = stages;
-    info.pVertexInputState = &input;
-    info.pInputAssemblyState = &assembly;
-    info.pViewportState = &viewport;
-    info.pRasterizationState = &raster;
-    info.pMultisampleState = &multisample;
-    info.pDepthStencilState = &depth;
-    info.pColorBlendState = &colour;
-    info.pDynamicState = &dynamic;
-    info.layout = pipeline_layout;
-    info.renderPass = render_pass;
-    info.subpass = 0;
-    VkPipeline made = VK_NULL_HANDLE;
-    if (!checked(error, "vkCreateGraphicsPipelines", " (modifier volume)", [&] {
-            return vkCreateGraphicsPipelines(context->device, pipeline_cache, 1, &info, nullptr,
-                                             &made);
-        }))
-        return VK_NULL_HANDLE;
+    const VkPipeline made =
+        create_graphics_pipeline(context->device, pipeline_cache, pipeline_layout, render_pass,
+                                 pipeline_state, error, " (modifier volume)");
+    if (!made) return VK_NULL_HANDLE;
     modvol_pipelines.emplace(key, made);
     return made;
 }
@@ -151,17 +105,11 @@ void PvrRenderer::draw_modifier_volumes(VkCommandBuffer cmd, const DisplayList& 
                                                    x1, y0, 1, x1, y1, 1, x0, y1, 1});
 
     const std::uint64_t bytes = modvol_vertices.size() * sizeof(float);
-    HostBuffer* buffer = take_ring_buffer(modvol_ring, modvol_ring_index, modvol_ring_serial_, bytes);
-    if (!buffer) return;
-    buffer->write(modvol_vertices.data(), bytes, 0);
-    const VkDeviceSize zero = 0;
-    vkCmdBindVertexBuffers(cmd, 0, 1, &buffer->buffer, &zero);
+    if (!upload_vertices(cmd, modvol_ring, modvol_ring_index, modvol_ring_serial_,
+                         modvol_vertices.data(), bytes))
+        return;
 
-    PushConstants push;
-    push.scale[0] = 2.0f / params.view_width;
-    push.scale[1] = 2.0f / params.view_height;
-    push.offset[0] = -1.0f - 2.0f * params.view_x / params.view_width;
-    push.offset[1] = -1.0f - 2.0f * params.view_y / params.view_height;
+    PushConstants push = view_push_constants(params);
     push.alpha_ref = 1.0f - params.shadow_scale;
     vkCmdPushConstants(cmd, pipeline_layout, VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT,
                        0, sizeof(PushConstants), &push);
@@ -199,6 +147,7 @@ void PvrRenderer::draw_modifier_volumes(VkCommandBuffer cmd, const DisplayList& 
         group = end;
     }
     draw_with(modifier_volume_pipeline(4, 0), count, 2);
+    const VkDeviceSize zero = 0;
     vkCmdBindVertexBuffers(cmd, 0, 1, &geometry, &zero);
 }
 

@@ -76,20 +76,6 @@ VkRenderPass make_render_pass(VkDevice device, VkFormat depth_format, std::strin
     return pass;
 }
 
-VkImageMemoryBarrier colour_barrier(VkImage image, VkAccessFlags src, VkAccessFlags dst,
-                                    VkImageLayout from, VkImageLayout to) {
-    VkImageMemoryBarrier b{VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER};
-    b.srcAccessMask = src;
-    b.dstAccessMask = dst;
-    b.oldLayout = from;
-    b.newLayout = to;
-    b.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-    b.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-    b.image = image;
-    b.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
-    return b;
-}
-
 // The copy of the whole colour image into the readback buffer, made visible to host reads.
 void record_copy(VkCommandBuffer cmd, VkImage image, VkBuffer buffer, std::uint32_t width,
                  std::uint32_t height) {
@@ -256,7 +242,7 @@ bool OffscreenTarget::render(PvrRenderer& renderer, const DisplayList& list,
         // Chained to the pass's own move to the transfer layout (its dependency ends at the
         // transfer stage).
         const VkImageMemoryBarrier to_shader = colour_barrier(
-            colour.image, VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT, VK_ACCESS_SHADER_READ_BIT,
+            colour.image, 1, VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT, VK_ACCESS_SHADER_READ_BIT,
             VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
         vkCmdPipelineBarrier(
             command_buffer,
@@ -300,14 +286,14 @@ bool OffscreenTarget::read_back() {
                  [&] { return vkBeginCommandBuffer(command_buffer, &begin); }))
         return false;
     const VkImageMemoryBarrier to_transfer = colour_barrier(
-        colour.image, VK_ACCESS_SHADER_READ_BIT, VK_ACCESS_TRANSFER_READ_BIT,
+        colour.image, 1, VK_ACCESS_SHADER_READ_BIT, VK_ACCESS_TRANSFER_READ_BIT,
         VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
     vkCmdPipelineBarrier(command_buffer, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT,
                          VK_PIPELINE_STAGE_TRANSFER_BIT, 0, 0, nullptr, 0, nullptr, 1,
                          &to_transfer);
     record_copy(command_buffer, colour.image, readback_buffer.buffer, width, height);
     const VkImageMemoryBarrier to_shader = colour_barrier(
-        colour.image, VK_ACCESS_TRANSFER_READ_BIT, VK_ACCESS_SHADER_READ_BIT,
+        colour.image, 1, VK_ACCESS_TRANSFER_READ_BIT, VK_ACCESS_SHADER_READ_BIT,
         VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
     vkCmdPipelineBarrier(command_buffer, VK_PIPELINE_STAGE_TRANSFER_BIT,
                          VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT, 0, 0, nullptr, 0, nullptr, 1,

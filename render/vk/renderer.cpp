@@ -5,6 +5,7 @@
 #include "render/texture/texture.h"
 #include "render/vk/check.h"
 #include "render/vk/context.h"
+#include "render/vk/graphics_pipeline.h"
 #include "render/vk/shaders.h"
 
 namespace korvid::render::vk {
@@ -121,44 +122,21 @@ VkPipeline PvrRenderer::pipeline(PipelineKey key) {
     if (!context || !pipeline_layout) return VK_NULL_HANDLE;
     const PipelineKeyFields f = pipeline_key_fields(key);
 
-    VkPipelineShaderStageCreateInfo stages[2]{};
-    stages[0].sType = VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO;
-    stages[0].stage = VK_SHADER_STAGE_VERTEX_BIT;
-    stages[0].module = vertex_module;
-    stages[0].pName = "main";
-    stages[1].sType = VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO;
-    stages[1].stage = VK_SHADER_STAGE_FRAGMENT_BIT;
-    stages[1].module = fragment_module;
-    stages[1].pName = "main";
-
-    const VkVertexInputBindingDescription binding{0, sizeof(GpuVertex), VK_VERTEX_INPUT_RATE_VERTEX};
-    const VkVertexInputAttributeDescription attributes[5] = {
+    static constexpr VkVertexInputAttributeDescription attributes[5] = {
         {0, 0, VK_FORMAT_R32G32B32_SFLOAT, offsetof(GpuVertex, x)},
         {1, 0, VK_FORMAT_R32G32_SFLOAT, offsetof(GpuVertex, u)},
         {2, 0, VK_FORMAT_R32G32B32A32_SFLOAT, offsetof(GpuVertex, base)},
         {3, 0, VK_FORMAT_R32G32B32A32_SFLOAT, offsetof(GpuVertex, offset)},
         {4, 0, VK_FORMAT_R32_SFLOAT, offsetof(GpuVertex, fog)},
     };
-    VkPipelineVertexInputStateCreateInfo input{VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO};
-    input.vertexBindingDescriptionCount = 1;
-    input.pVertexBindingDescriptions = &binding;
-    input.vertexAttributeDescriptionCount = 5;
-    input.pVertexAttributeDescriptions = attributes;
-
-    VkPipelineInputAssemblyStateCreateInfo assembly{VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO};
-    assembly.topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_STRIP;
-    VkPipelineViewportStateCreateInfo viewport{VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO};
-    viewport.viewportCount = 1;
-    viewport.scissorCount = 1;
-    VkPipelineRasterizationStateCreateInfo raster{VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_STATE_CREATE_INFO};
-    raster.polygonMode = VK_POLYGON_MODE_FILL;
-    raster.cullMode = cull_mode(f.culling);
-    raster.frontFace = VK_FRONT_FACE_COUNTER_CLOCKWISE;
-    raster.lineWidth = 1.0f;
-    VkPipelineMultisampleStateCreateInfo multisample{VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO};
-    multisample.rasterizationSamples = VK_SAMPLE_COUNT_1_BIT;
-
-    VkPipelineDepthStencilStateCreateInfo depth{VK_STRUCTURE_TYPE_PIPELINE_DEPTH_STENCIL_STATE_CREATE_INFO};
+    PipelineState state;
+    state.vertex = vertex_module;
+    state.fragment = fragment_module;
+    state.binding = {0, sizeof(GpuVertex), VK_VERTEX_INPUT_RATE_VERTEX};
+    state.attributes = attributes;
+    state.topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_STRIP;
+    state.cull = cull_mode(f.culling);
+    VkPipelineDepthStencilStateCreateInfo& depth = state.depth_stencil;
     depth.depthTestEnable = VK_TRUE;
     depth.depthWriteEnable = f.depth_write;
     depth.depthCompareOp = VkCompareOp(f.compare);
@@ -176,8 +154,7 @@ VkPipeline PvrRenderer::pipeline(PipelineKey key) {
         depth.front = s;
         depth.back = s;
     }
-
-    VkPipelineColorBlendAttachmentState blend{};
+    VkPipelineColorBlendAttachmentState& blend = state.blend;
     blend.colorWriteMask = VK_COLOR_COMPONENT_R_BIT | VK_COLOR_COMPONENT_G_BIT |
                            VK_COLOR_COMPONENT_B_BIT | VK_COLOR_COMPONENT_A_BIT;
     if (f.blend) {
@@ -189,34 +166,9 @@ VkPipeline PvrRenderer::pipeline(PipelineKey key) {
         blend.dstAlphaBlendFactor = blend.dstColorBlendFactor;
         blend.alphaBlendOp = VK_BLEND_OP_ADD;
     }
-    VkPipelineColorBlendStateCreateInfo colour{VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO};
-    colour.attachmentCount = 1;
-    colour.pAttachments = &blend;
-    const VkDynamicState dynamic_states[2] = {VK_DYNAMIC_STATE_VIEWPORT, VK_DYNAMIC_STATE_SCISSOR};
-    VkPipelineDynamicStateCreateInfo dynamic{VK_STRUCTURE_TYPE_PIPELINE_DYNAMIC_STATE_CREATE_INFO};
-    dynamic.dynamicStateCount = 2;
-    dynamic.pDynamicStates = dynamic_states;
-
-    VkGraphicsPipelineCreateInfo info{VK_STRUCTURE_TYPE_GRAPHICS_PIPELINE_CREATE_INFO};
-    info.stageCount = 2;
-    info.pStages = stages;
-    info.pVertexInputState = &input;
-    info.pInputAssemblyState = &assembly;
-    info.pViewportState = &viewport;
-    info.pRasterizationState = &raster;
-    info.pMultisampleState = &multisample;
-    info.pDepthStencilState = &depth;
-    info.pColorBlendState = &colour;
-    info.pDynamicState = &dynamic;
-    info.layout = pipeline_layout;
-    info.renderPass = render_pass;
-    info.subpass = 0;
-    VkPipeline made = VK_NULL_HANDLE;
-    if (!checked(error, "vkCreateGraphicsPipelines", "", [&] {
-            return vkCreateGraphicsPipelines(context->device, pipeline_cache, 1, &info, nullptr,
-                                             &made);
-        }))
-        return VK_NULL_HANDLE;
+    const VkPipeline made = create_graphics_pipeline(context->device, pipeline_cache,
+                                                     pipeline_layout, render_pass, state, error, "");
+    if (!made) return VK_NULL_HANDLE;
     pipelines.emplace(key, made);
     pipelines_made = std::uint32_t(pipelines.size());
     return made;
@@ -259,9 +211,10 @@ void PvrRenderer::abandon_recording(std::uint64_t serial) {
     white_set = VK_NULL_HANDLE;
 }
 
-HostBuffer* PvrRenderer::take_ring_buffer(std::array<HostBuffer, 4>& ring, std::uint32_t& index,
-                                          std::array<std::uint64_t, 4>& serials,
-                                          std::uint64_t bytes) {
+HostBuffer* PvrRenderer::upload_vertices(VkCommandBuffer cmd, std::array<HostBuffer, 4>& ring,
+                                         std::uint32_t& index,
+                                         std::array<std::uint64_t, 4>& serials, const void* data,
+                                         std::uint64_t bytes) {
     const std::uint32_t slot = index;
     index = (index + 1) % 4;
     // The buffer may still be read by a submission of four renders ago; wait for it (a second
@@ -271,6 +224,9 @@ HostBuffer* PvrRenderer::take_ring_buffer(std::array<HostBuffer, 4>& ring, std::
     if (!buffer.create(*context, bytes, VK_BUFFER_USAGE_VERTEX_BUFFER_BIT) || !buffer.mapped)
         return nullptr;
     serials[slot] = context->submissions.recording();
+    buffer.write(data, bytes, 0);
+    const VkDeviceSize zero = 0;
+    vkCmdBindVertexBuffers(cmd, 0, 1, &buffer.buffer, &zero);
     return &buffer;
 }
 

@@ -36,6 +36,9 @@ struct PushConstants {
 };
 static_assert(sizeof(PushConstants) == 80);
 
+// The block with the view's scale and offset (everything else zero).
+PushConstants view_push_constants(const FrameParams& params);
+
 // Draw flags in PushConstants::flags.
 namespace draw_flag {
 inline constexpr std::int32_t shading_mask = 3;  // TSP bits 7-6
@@ -137,10 +140,11 @@ public:
     std::string error;
 
 private:
-    // The next buffer of a ring, sized for `bytes` and free of pending submissions; null when
-    // it cannot be had.
-    HostBuffer* take_ring_buffer(std::array<HostBuffer, 4>& ring, std::uint32_t& index,
-                                 std::array<std::uint64_t, 4>& serials, std::uint64_t bytes);
+    // Copies vertices into the next buffer of a ring (free of pending submissions first) and
+    // binds it as vertex buffer 0; null when no buffer can be had.
+    HostBuffer* upload_vertices(VkCommandBuffer cmd, std::array<HostBuffer, 4>& ring,
+                                std::uint32_t& index, std::array<std::uint64_t, 4>& serials,
+                                const void* data, std::uint64_t bytes);
     void convert_vertices(const DisplayList& list, const FrameParams& params);
 
     std::array<std::uint64_t, 4> vertex_ring_serial_{};

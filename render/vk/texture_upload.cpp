@@ -10,20 +10,6 @@ namespace {
 
 std::uint64_t align16(std::uint64_t n) { return (n + 15) & ~std::uint64_t(15); }
 
-VkImageMemoryBarrier level_barrier(VkImage image, std::uint32_t levels, VkAccessFlags src,
-                                   VkAccessFlags dst, VkImageLayout from, VkImageLayout to) {
-    VkImageMemoryBarrier b{VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER};
-    b.srcAccessMask = src;
-    b.dstAccessMask = dst;
-    b.oldLayout = from;
-    b.newLayout = to;
-    b.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-    b.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-    b.image = image;
-    b.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, levels, 0, 1};
-    return b;
-}
-
 }  // namespace
 
 HostBuffer* TextureCache::staging_for(CacheEntry& entry, std::uint64_t bytes,
@@ -104,13 +90,13 @@ bool TextureCache::upload(VkCommandBuffer cmd, CacheEntry& entry, const std::uin
     }
 
     const VkImageMemoryBarrier to_transfer =
-        level_barrier(entry.image, level_count, 0, VK_ACCESS_TRANSFER_WRITE_BIT,
+        colour_barrier(entry.image, level_count, 0, VK_ACCESS_TRANSFER_WRITE_BIT,
                       VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
     vkCmdPipelineBarrier(cmd, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, 0,
                          0, nullptr, 0, nullptr, 1, &to_transfer);
     vkCmdCopyBufferToImage(cmd, staging->buffer, entry.image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
                            std::min(level_count, 16u), regions);
-    const VkImageMemoryBarrier to_shader = level_barrier(
+    const VkImageMemoryBarrier to_shader = colour_barrier(
         entry.image, level_count, VK_ACCESS_TRANSFER_WRITE_BIT, VK_ACCESS_SHADER_READ_BIT,
         VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
     vkCmdPipelineBarrier(cmd, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT,

@@ -10,11 +10,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "tests/support/programs/command.h"
 
 extern char** environ;
 
@@ -210,13 +211,6 @@ bool is_pointer(const std::string& s) {
     return s == "(nil)" || (s.rfind("0x", 0) == 0 && is_number(s.substr(2), 16));
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) lines.push_back(line);
-    return lines;
-}
 
 // Faults inside the probe name the probe with the faulting function's offset.
 TEST_F(DiagCrashFilter, CrashLineNamesExceptionModuleAndAccess) {
@@ -271,7 +265,7 @@ TEST_F(DiagCrashFilter, AddressInNoModuleIsUnknown) {
 TEST_F(DiagCrashFilter, DumpHoldsRegistersFramesStackAndModules) {
     const ProbeRun r = run("write");
     ASSERT_EQ(r.signal, SIGSEGV);
-    const std::vector<std::string> dump = lines_of(read_file(only_dump(prefs_)));
+    const std::vector<std::string> dump = korvid::test::split_lines(read_file(only_dump(prefs_)));
     ASSERT_GT(dump.size(), 30u);
     EXPECT_EQ(dump[0], "korvid crash dump 1");
     EXPECT_EQ(dump[1], "signal 11 code 1");
@@ -405,7 +399,7 @@ TEST_F(DiagCrashFilter, SentSignalNamesItsSender) {
         EXPECT_EQ(r.err.find("crash: exception"), std::string::npos) << r.err;
 
         const std::string dump = only_dump(prefs_);
-        const std::vector<std::string> lines = lines_of(read_file(dump));
+        const std::vector<std::string> lines = korvid::test::split_lines(read_file(dump));
         ASSERT_GT(lines.size(), 4u);
         EXPECT_EQ(lines[1], "signal " + std::to_string(c.signal) + " code " +
                                 std::to_string(how == "kill"       ? SI_USER
@@ -427,7 +421,7 @@ TEST_F(DiagCrashFilter, DumpFramesFollowTheCallChain) {
     const ProbeRun r = run("deep");
     ASSERT_EQ(r.signal, SIGSEGV);
     std::vector<std::pair<std::string, unsigned long long>> chain;
-    for (const std::string& l : lines_of(r.out)) {
+    for (const std::string& l : korvid::test::split_lines(r.out)) {
         const std::vector<std::string> f = [&] {
             std::vector<std::string> words;
             std::istringstream in(l);
@@ -439,7 +433,7 @@ TEST_F(DiagCrashFilter, DumpFramesFollowTheCallChain) {
     }
     ASSERT_EQ(chain.size(), 4u) << r.out;
 
-    const std::vector<std::string> dump = lines_of(read_file(only_dump(prefs_)));
+    const std::vector<std::string> dump = korvid::test::split_lines(read_file(only_dump(prefs_)));
     const auto frames = std::find(dump.begin(), dump.end(), "frames");
     ASSERT_NE(frames, dump.end());
     const std::string in_probe = " " + probe_path() + " + 0x";

@@ -12,8 +12,9 @@ struct Recorder : EventListener {
     bool stop = false;
     Recorder(std::string n, std::vector<std::string>* l) : name(std::move(n)), log(l) {}
     void process_event(Event& e) override {
-        const char* phase = e.phase() == EventPhase::capture ? "capture"
-                            : e.phase() == EventPhase::target ? "target" : "bubble";
+        const char* phase = e.phase() == EventPhase::capture  ? "capture"
+                            : e.phase() == EventPhase::target ? "target"
+                                                              : "bubble";
         log->push_back(name + ":" + e.type() + ":" + phase);
         if (stop) e.stop_propagation();
     }
@@ -48,8 +49,9 @@ TEST(Events, ClickRunsCaptureTargetAndBubblePhases) {
     page.get("outer")->add_event_listener(EventId::click, &outer_bubble, false);
     page.get("inner")->add_event_listener(EventId::click, &inner, false);
     click_at(*page.context, 60, 60);
-    EXPECT_EQ(log, (std::vector<std::string>{"doc:click:capture", "outer:click:capture", "inner:click:target",
-                                             "outer:click:bubble", "doc:click:bubble"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"doc:click:capture", "outer:click:capture",
+                                             "inner:click:target", "outer:click:bubble",
+                                             "doc:click:bubble"}));
 
     log.clear();
     outer_capture.stop = true;
@@ -93,6 +95,10 @@ struct HitCase {
     const char* expected;  // id of the element hit, "" for none
 };
 
+void PrintTo(const HitCase& row, std::ostream* os) {
+    *os << row.name;
+}
+
 class Hits : public ::testing::TestWithParam<HitCase> {};
 
 TEST_P(Hits, TopmostElementTakesThePointer) {
@@ -103,15 +109,16 @@ TEST_P(Hits, TopmostElementTakesThePointer) {
     EXPECT_EQ(hover ? hover->id() : std::string(), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Pointer, Hits,
-                         ::testing::Values(HitCase{"child_over_parent", 60, 60, "inner"},
-                                           HitCase{"parent", 10, 10, "outer"},
-                                           // #over comes later in the document, so it lies above #outer.
-                                           HitCase{"later_sibling_on_top", 160, 10, "over"},
-                                           // #ghost ignores the pointer: what lies under it is hit.
-                                           HitCase{"pointer_events_none", 10, 160, "outer"},
-                                           HitCase{"empty_space_is_the_body", 390, 290, ""}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Pointer, Hits,
+    ::testing::Values(HitCase{"child_over_parent", 60, 60, "inner"},
+                      HitCase{"parent", 10, 10, "outer"},
+                      // #over comes later in the document, so it lies above #outer.
+                      HitCase{"later_sibling_on_top", 160, 10, "over"},
+                      // #ghost ignores the pointer: what lies under it is hit.
+                      HitCase{"pointer_events_none", 10, 160, "outer"},
+                      HitCase{"empty_space_is_the_body", 390, 290, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Events, HoverChangesSendOutThenOverAndSetTheCursor) {
     Page page(400, 300);
@@ -150,7 +157,8 @@ TEST(Events, FocusMovesAndIsSeenOnlyInTheCapturePhase) {
     click_at(*page.context, 60, 60);
     EXPECT_EQ(page.context->focus_element(), page.get("inner"));
     EXPECT_FALSE(page.context->focus_visible());
-    EXPECT_EQ(log, (std::vector<std::string>{"doc:focus:capture", "doc:blur:capture", "doc:focus:capture"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"doc:focus:capture", "doc:blur:capture",
+                                             "doc:focus:capture"}));
     // Pressing where nothing takes the keyboard leaves nothing focused.
     click_at(*page.context, 10, 10);
     EXPECT_EQ(page.context->focus_element(), nullptr);
@@ -165,6 +173,10 @@ struct KeyCase {
     KeyIdentifier key;
     bool clicks;
 };
+
+void PrintTo(const KeyCase& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class DefaultAction : public ::testing::TestWithParam<KeyCase> {};
 
@@ -240,7 +252,9 @@ TEST(Select, ChoosingAnOptionSendsChangeWithItsValue) {
     std::vector<std::string> values;
     struct Change : EventListener {
         std::vector<std::string>* values;
-        void process_event(Event& e) override { values->push_back(e.parameter("value", std::string("?"))); }
+        void process_event(Event& e) override {
+            values->push_back(e.parameter("value", std::string("?")));
+        }
     } change;
     change.values = &values;
     page.document->add_event_listener(EventId::change, &change, false);
@@ -260,8 +274,8 @@ TEST(Select, ChoosingAnOptionSendsChangeWithItsValue) {
     EXPECT_EQ(values.size(), 1u);
 
     s->set_value("auto");
-    s->set_value("auto");      // unchanged: no event
-    s->set_value("missing");   // no such option: nothing
+    s->set_value("auto");     // unchanged: no event
+    s->set_value("missing");  // no such option: nothing
     EXPECT_EQ(values, (std::vector<std::string>{"right", "auto"}));
     EXPECT_EQ(s->value(), "auto");
     page.document->remove_event_listener(EventId::change, &change, false);
@@ -271,17 +285,18 @@ TEST(Scrolling, WheelScrollsTheContainerUnderTheMouse) {
     Page page(400, 300);
     std::string items;
     for (int i = 0; i < 10; ++i) items += "<div class='item'/>";
-    page.load("<rml><head><style>div { display: block; } body { line-height: 10px; }"
-              "#list { height: 100px; overflow-y: auto; } .item { height: 30px; }"
-              "scrollbarvertical { width: 8px; }</style></head><body><div id='list'>" + items +
-              "</div></body></rml>");
+    page.load(
+        "<rml><head><style>div { display: block; } body { line-height: 10px; }"
+        "#list { height: 100px; overflow-y: auto; } .item { height: 30px; }"
+        "scrollbarvertical { width: 8px; }</style></head><body><div id='list'>" +
+        items + "</div></body></rml>");
     Element* list = page.get("list");
     page.context->process_mouse_move(20, 20, 0);
-    page.context->process_mouse_wheel(1, 0);   // three lines of 10 px
+    page.context->process_mouse_wheel(1, 0);  // three lines of 10 px
     EXPECT_EQ(list->scroll_top(), 30);
     page.context->process_mouse_wheel(-2, 0);  // clamped at the top
     EXPECT_EQ(list->scroll_top(), 0);
-    page.context->process_mouse_wheel(100, 0); // clamped at the bottom
+    page.context->process_mouse_wheel(100, 0);  // clamped at the bottom
     EXPECT_EQ(list->scroll_top(), 200);
     page.context->process_mouse_move(20, 250, 0);  // outside the list: nothing scrolls
     page.context->process_mouse_wheel(-1, 0);
@@ -290,8 +305,9 @@ TEST(Scrolling, WheelScrollsTheContainerUnderTheMouse) {
 
 TEST(Events, ReplacedMarkupForgetsTheHoveredAndFocusedElements) {
     Page page(400, 300);
-    page.load("<rml><head><style>div { display: block; height: 50px; tab-index: auto; }</style></head>"
-              "<body><div id='page'><div id='a'>x</div></div></body></rml>");
+    page.load(
+        "<rml><head><style>div { display: block; height: 50px; tab-index: auto; }</style></head>"
+        "<body><div id='page'><div id='a'>x</div></div></body></rml>");
     page.context->process_mouse_move(10, 10, 0);
     page.get("a")->focus(true);
     ASSERT_EQ(page.context->hover_element(), page.get("a"));
@@ -304,8 +320,9 @@ TEST(Events, ReplacedMarkupForgetsTheHoveredAndFocusedElements) {
 
 TEST(Events, AHandlerMayReplaceThePageItsEventCameFrom) {
     Page page(400, 300);
-    page.load("<rml><head><style>div { display: block; height: 50px; }</style></head>"
-              "<body><div id='page'><div id='a'>x</div></div></body></rml>");
+    page.load(
+        "<rml><head><style>div { display: block; height: 50px; }</style></head>"
+        "<body><div id='page'><div id='a'>x</div></div></body></rml>");
     struct Rebuild : EventListener {
         Element* page;
         int calls = 0;

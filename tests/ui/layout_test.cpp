@@ -5,16 +5,18 @@ namespace lanterix::ui::test {
 namespace {
 
 std::string page_with(const std::string& style, const std::string& body) {
-    return "<rml><head><style>body { font-family: Inter; font-size: 20px; line-height: 30px; } div { display: block; }" +
+    return "<rml><head><style>body { font-family: Inter; font-size: 20px; line-height: 30px; } div "
+           "{ display: block; }" +
            style + "</style></head><body>" + body + "</body></rml>";
 }
 
 TEST(Layout, BlocksStackWithTheirMarginsAndTheParentsFrame) {
     Page page(400, 300);
-    page.load(page_with("#a { height: 20px; margin: 10px; } #b { height: 30px; margin-top: 5px; }"
-                        "#c { padding: 4px; border: 2px #ffffff; margin: 0 50px; } #d { height: 8px; }"
-                        "#e { min-height: 12px; } #f { height: 100px; max-height: 40px; }",
-                        "<div id='a'/><div id='b'/><div id='c'><div id='d'/></div><div id='e'/><div id='f'/>"));
+    page.load(page_with(
+        "#a { height: 20px; margin: 10px; } #b { height: 30px; margin-top: 5px; }"
+        "#c { padding: 4px; border: 2px #ffffff; margin: 0 50px; } #d { height: 8px; }"
+        "#e { min-height: 12px; } #f { height: 100px; max-height: 40px; }",
+        "<div id='a'/><div id='b'/><div id='c'><div id='d'/></div><div id='e'/><div id='f'/>"));
     // Vertical margins add up: they do not collapse.
     EXPECT_EQ(page.rect("a"), (RectF{10, 10, 380, 20}));
     EXPECT_EQ(page.rect("b"), (RectF{0, 45, 400, 30}));
@@ -32,7 +34,8 @@ TEST(Layout, TextWrapsAtSpacesIntoLinesOfTheLineHeight) {
     // Room for two words but not three.
     int width = int(std::ceil(two_words)) + 2;
     Page page(400, 300);
-    page.load(page_with("#t { width: " + std::to_string(width) + "px; }", "<div id='t'>aaa  bbb\n ccc</div>"));
+    page.load(page_with("#t { width: " + std::to_string(width) + "px; }",
+                        "<div id='t'>aaa  bbb\n ccc</div>"));
     EXPECT_EQ(page.rect("t"), (RectF{0, 0, float(width), 60}));
     Element* text = page.get("t")->child(0);
     ASSERT_EQ(text->box().runs.size(), 2u);
@@ -65,9 +68,10 @@ TEST(Layout, LayingOutAgainReplacesTheTextOfInlineElements) {
 
 TEST(Layout, InlineBlocksLineUpAndWrapAsAWhole) {
     Page page(400, 300);
-    page.load(page_with(".b { display: inline-block; width: 100px; height: 40px; margin-right: 10px; }",
-                        "<div id='row'><div class='b' id='b0'/><div class='b' id='b1'/><div class='b' id='b2'/>"
-                        "<div class='b' id='b3'/></div>"));
+    page.load(page_with(
+        ".b { display: inline-block; width: 100px; height: 40px; margin-right: 10px; }",
+        "<div id='row'><div class='b' id='b0'/><div class='b' id='b1'/><div class='b' id='b2'/>"
+        "<div class='b' id='b3'/></div>"));
     EXPECT_EQ(page.rect("b0"), (RectF{0, 0, 100, 40}));
     EXPECT_EQ(page.rect("b1"), (RectF{110, 0, 100, 40}));
     EXPECT_EQ(page.rect("b2"), (RectF{220, 0, 100, 40}));
@@ -80,17 +84,22 @@ struct AbsoluteCase {
     int context_height;
 };
 
+void PrintTo(const AbsoluteCase& row, std::ostream* os) {
+    *os << row.name;
+}
+
 class Absolute : public ::testing::TestWithParam<AbsoluteCase> {};
 
 TEST_P(Absolute, OffsetsInDpScaleWithTheWindowHeight) {
     int h = GetParam().context_height;
     float r = float(h) / 720.0f;
     Page page(1280 * h / 720, h, r);
-    page.load(page_with("#a { position: absolute; left: 12dp; top: 10dp; width: 100dp; height: 50dp; }"
-                        "#b { position: absolute; right: 12dp; bottom: 12dp; width: 40dp; height: 20dp; }"
-                        "#c { position: absolute; left: -10px; top: auto; width: 20px; height: 20px; }"
-                        "#d { position: absolute; left: 4px; top: 6px; right: 4px; bottom: 6px; }",
-                        "<div id='a'><div id='d'/></div><div id='b'/><div id='c'/>"));
+    page.load(
+        page_with("#a { position: absolute; left: 12dp; top: 10dp; width: 100dp; height: 50dp; }"
+                  "#b { position: absolute; right: 12dp; bottom: 12dp; width: 40dp; height: 20dp; }"
+                  "#c { position: absolute; left: -10px; top: auto; width: 20px; height: 20px; }"
+                  "#d { position: absolute; left: 4px; top: 6px; right: 4px; bottom: 6px; }",
+                  "<div id='a'><div id='d'/></div><div id='b'/><div id='c'/>"));
     float w = float(1280 * h / 720);
     EXPECT_EQ(page.rect("a"), (RectF{12 * r, 10 * r, 100 * r, 50 * r}));
     EXPECT_EQ(page.rect("b"), (RectF{w - 52 * r, float(h) - 32 * r, 40 * r, 20 * r}));
@@ -107,11 +116,12 @@ INSTANTIATE_TEST_SUITE_P(Heights, Absolute,
 
 TEST(Layout, FlexRowCentresItsItems) {
     Page page(400, 300);
-    page.load(page_with("#row { display: flex; align-items: center; height: 40px; padding: 0 5px; }"
-                        "#i { display: block; width: 50px; height: 10px; }"
-                        "#j { width: 60px; height: 30px; margin-left: 4px; }"
-                        "#k { display: block; width: 20px; height: 40px; }",
-                        "<div id='row'> <div id='i'/> <span id='j'/> <div id='k'/> </div>"));
+    page.load(
+        page_with("#row { display: flex; align-items: center; height: 40px; padding: 0 5px; }"
+                  "#i { display: block; width: 50px; height: 10px; }"
+                  "#j { width: 60px; height: 30px; margin-left: 4px; }"
+                  "#k { display: block; width: 20px; height: 40px; }",
+                  "<div id='row'> <div id='i'/> <span id='j'/> <div id='k'/> </div>"));
     EXPECT_EQ(page.rect("row"), (RectF{0, 0, 400, 40}));
     EXPECT_EQ(page.rect("i"), (RectF{5, 15, 50, 10}));
     EXPECT_EQ(page.rect("j"), (RectF{59, 5, 60, 30}));
@@ -122,11 +132,12 @@ TEST(Layout, ScrollingListAndScrollIntoView) {
     Page page(400, 300);
     std::string items;
     for (int i = 0; i < 10; ++i) items += "<div class='item' id='i" + std::to_string(i) + "'/>";
-    page.load(page_with("#list { max-height: 100px; overflow-y: auto; margin-top: 20px; }"
-                        ".item { height: 30px; }"
-                        "scrollbarvertical { width: 10px; margin-left: 4px; }"
-                        "sliderbar { min-height: 24px; }",
-                        "<div id='list'>" + items + "</div>"));
+    page.load(
+        page_with("#list { max-height: 100px; overflow-y: auto; margin-top: 20px; }"
+                  ".item { height: 30px; }"
+                  "scrollbarvertical { width: 10px; margin-left: 4px; }"
+                  "sliderbar { min-height: 24px; }",
+                  "<div id='list'>" + items + "</div>"));
     Element* list = page.get("list");
     EXPECT_EQ(page.rect("list"), (RectF{0, 20, 400, 100}));
     // The bar takes its width and margin from the items' width.
@@ -147,9 +158,10 @@ TEST(Layout, ScrollingListAndScrollIntoView) {
 
 TEST(Layout, GeometryOfInlineElementsAndFrames) {
     Page page(400, 300);
-    page.load(page_with("#box { position: absolute; left: 10px; top: 20px; width: 100px; height: 50px;"
-                        " border: 3px #ffffff; padding: 5px; }",
-                        "<div id='box'/>"));
+    page.load(
+        page_with("#box { position: absolute; left: 10px; top: 20px; width: 100px; height: 50px;"
+                  " border: 3px #ffffff; padding: 5px; }",
+                  "<div id='box'/>"));
     Element* box = page.get("box");
     EXPECT_EQ(box->absolute_left(), 10);
     EXPECT_EQ(box->absolute_top(), 20);

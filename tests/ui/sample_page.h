@@ -31,10 +31,13 @@ inline std::string sample_page(int rows) {
     for (int i = 0; i < rows; ++i) {
         std::string n = std::to_string(i);
         rml += "<div class=\"row\" id=\"r" + n + "\"><span class=\"label\">Setting number " + n +
-               " with a longer name</span><span class=\"value sel\">Off</span><span class=\"value\">On</span>"
+               " with a longer name</span><span class=\"value sel\">Off</span><span "
+               "class=\"value\">On</span>"
                "<span class=\"value\">Auto</span></div>";
     }
-    rml += "</div></div><div id=\"note\">Changes apply when you press <b>Apply</b>; some take effect the next time the game starts.</div></body></rml>";
+    rml +=
+        "</div></div><div id=\"note\">Changes apply when you press <b>Apply</b>; some take effect "
+        "the next time the game starts.</div></body></rml>";
     return rml;
 }
 

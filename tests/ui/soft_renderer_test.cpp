@@ -13,7 +13,9 @@ namespace {
 
 using ui::Vertex;
 
-uint32_t rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a) { return r | g << 8 | b << 16 | a << 24; }
+uint32_t rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+    return r | g << 8 | b << 16 | a << 24;
+}
 
 // The blend rule worked out independently of the renderer.
 uint32_t over(uint32_t d, uint32_t s) {
@@ -34,17 +36,20 @@ Vertex vertex(float x, float y, uint32_t c, float u = 0, float v = 0) {
 
 // Draws a rectangle as two triangles sharing the diagonal from its top-left to bottom-right.
 void draw_quad(SoftRenderer& r, float x0, float y0, float x1, float y1, uint32_t colour,
-               ui::TextureHandle texture = 0, bool reverse_winding = false, float u0 = 0, float u1 = 1) {
+               ui::TextureHandle texture = 0, bool reverse_winding = false, float u0 = 0,
+               float u1 = 1) {
     Vertex v[4] = {vertex(x0, y0, colour, u0, 0), vertex(x1, y0, colour, u1, 0),
                    vertex(x1, y1, colour, u1, 1), vertex(x0, y1, colour, u0, 1)};
-    std::vector<int> indices = reverse_winding ? std::vector<int>{0, 2, 1, 0, 3, 2}
-                                               : std::vector<int>{0, 1, 2, 0, 2, 3};
+    std::vector<int> indices =
+        reverse_winding ? std::vector<int>{0, 2, 1, 0, 3, 2} : std::vector<int>{0, 1, 2, 0, 2, 3};
     ui::GeometryHandle g = r.compile_geometry(v, 4, indices.data(), indices.size());
     r.render_geometry(g, {0, 0}, texture);
     r.release_geometry(g);
 }
 
-uint32_t at(const SoftRenderer& r, uint32_t x, uint32_t y) { return r.pixels()[y * r.width() + x]; }
+uint32_t at(const SoftRenderer& r, uint32_t x, uint32_t y) {
+    return r.pixels()[y * r.width() + x];
+}
 
 // Every pixel inside [x0, x1) x [y0, y1) has `inside`, every other pixel `outside`.
 void expect_rect(const SoftRenderer& r, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1,
@@ -72,6 +77,10 @@ struct QuadCase {
     uint32_t px0, py0, px1, py1;  // covered pixels, end exclusive
 };
 
+void PrintTo(const QuadCase& row, std::ostream* os) {
+    *os << row.name;
+}
+
 class FlatQuad : public ::testing::TestWithParam<QuadCase> {};
 
 // Opaque quads take the span path; translucent ones blend each covered pixel exactly once,
@@ -83,7 +92,8 @@ TEST_P(FlatQuad, CoversPixelCentresHalfOpen) {
         r.resize(12, 10);
         draw_quad(r, 0, 0, 12, 10, rgba(0, 0, 255, 255));
         draw_quad(r, c.x0, c.y0, c.x1, c.y1, colour);
-        expect_rect(r, c.px0, c.py0, c.px1, c.py1, over(rgba(0, 0, 255, 255), colour), rgba(0, 0, 255, 255));
+        expect_rect(r, c.px0, c.py0, c.px1, c.py1, over(rgba(0, 0, 255, 255), colour),
+                    rgba(0, 0, 255, 255));
     }
 }
 
@@ -129,7 +139,8 @@ TEST(SoftRenderer, TexturedQuadDrawsItsDiagonalOnce) {
         ui::TextureHandle t = r.generate_texture(texel, {1, 1});
         // Corners on pixel centres: the diagonal runs through the centres (i, i).
         draw_quad(r, 0.5f, 0.5f, 8.5f, 8.5f, rgba(255, 255, 255, 255), t, reverse);
-        expect_rect(r, 0, 0, 8, 8, over(rgba(0, 100, 0, 255), rgba(60, 40, 20, 128)), rgba(0, 100, 0, 255));
+        expect_rect(r, 0, 0, 8, 8, over(rgba(0, 100, 0, 255), rgba(60, 40, 20, 128)),
+                    rgba(0, 100, 0, 255));
         r.release_texture(t);
     }
 }
@@ -155,7 +166,8 @@ TEST(SoftRenderer, TextureIsModulatedByTheVertexColourWithRounding) {
     r.resize(2, 2);
     ui::TextureHandle t = r.generate_texture(texel, {1, 1});
     draw_quad(r, 0, 0, 2, 2, rgba(128, 128, 128, 255), t);
-    EXPECT_EQ(at(r, 0, 0), rgba((200 * 128 + 127) / 255, (100 * 128 + 127) / 255, (50 * 128 + 127) / 255, 255));
+    EXPECT_EQ(at(r, 0, 0),
+              rgba((200 * 128 + 127) / 255, (100 * 128 + 127) / 255, (50 * 128 + 127) / 255, 255));
     r.release_texture(t);
 }
 
@@ -211,7 +223,7 @@ TEST(SoftRenderer, DegenerateOrIncompleteGeometryDrawsNothing) {
     r.resize(4, 4);
     Vertex v[4] = {vertex(0, 0, rgba(5, 5, 5, 255)), vertex(4, 0, rgba(5, 5, 5, 255)),
                    vertex(8, 0, rgba(5, 5, 5, 255)), vertex(0, 4, rgba(5, 5, 5, 255))};
-    int line[3] = {0, 1, 2};  // three points on one line
+    int line[3] = {0, 1, 2};           // three points on one line
     int partial[5] = {0, 1, 3, 0, 1};  // one triangle and a trailing pair
     for (auto [indices, count] : {std::pair<int*, size_t>{line, 3}, {partial, 2}}) {
         ui::GeometryHandle g = r.compile_geometry(v, 4, indices, count);
@@ -240,7 +252,8 @@ TEST(SoftRenderer, LoadTexturePremultipliesWithRounding) {
     EXPECT_EQ(size.y, 1);
     r.resize(2, 1);
     draw_quad(r, 0, 0, 2, 1, rgba(255, 255, 255, 255), t);
-    EXPECT_EQ(at(r, 0, 0), rgba((255 * 128 + 127) / 255, (128 * 128 + 127) / 255, (1 * 128 + 127) / 255, 128));
+    EXPECT_EQ(at(r, 0, 0),
+              rgba((255 * 128 + 127) / 255, (128 * 128 + 127) / 255, (1 * 128 + 127) / 255, 128));
     EXPECT_EQ(at(r, 1, 0), 0u);
     r.release_texture(t);
     size = {-1, -1};
@@ -255,14 +268,20 @@ struct CompositeCase {
     uint32_t columns, rows;  // expected covered area
 };
 
+void PrintTo(const CompositeCase& row, std::ostream* os) {
+    *os << row.name;
+}
+
 class Composite : public ::testing::TestWithParam<CompositeCase> {};
 
 TEST_P(Composite, BlendsTheVisiblePartOnly) {
     const CompositeCase& c = GetParam();
     std::vector<uint32_t> frame(size_t(c.frame_width) * c.frame_height, rgba(100, 100, 100, 255));
     std::vector<uint32_t> overlay(100 * 20);
-    for (size_t i = 0; i < overlay.size(); ++i) overlay[i] = i % 2 ? rgba(50, 0, 0, 128) : rgba(1, 2, 3, 255);
-    composite_overlay(frame.data(), c.frame_width, c.frame_height, overlay.data(), 100, 20, c.x, c.y);
+    for (size_t i = 0; i < overlay.size(); ++i)
+        overlay[i] = i % 2 ? rgba(50, 0, 0, 128) : rgba(1, 2, 3, 255);
+    composite_overlay(frame.data(), c.frame_width, c.frame_height, overlay.data(), 100, 20, c.x,
+                      c.y);
     for (uint32_t y = 0; y < c.frame_height; ++y) {
         for (uint32_t x = 0; x < c.frame_width; ++x) {
             uint32_t got = frame[size_t(y) * c.frame_width + x];

@@ -44,7 +44,8 @@ TEST(Fonts, GlyphsLandInTheAtlasAsPremultipliedCoverage) {
     bool any = false;
     for (int y = 0; y < a.height; ++y) {
         for (int x = 0; x < a.width; ++x) {
-            const uint8_t* p = &page.rgba[(size_t(a.atlas_y + y) * AtlasPage::kSize + size_t(a.atlas_x + x)) * 4];
+            const uint8_t* p =
+                &page.rgba[(size_t(a.atlas_y + y) * AtlasPage::kSize + size_t(a.atlas_x + x)) * 4];
             ASSERT_TRUE(p[0] == p[3] && p[1] == p[3] && p[2] == p[3]);
             any |= p[3] != 0;
         }
@@ -52,7 +53,7 @@ TEST(Fonts, GlyphsLandInTheAtlasAsPremultipliedCoverage) {
     EXPECT_TRUE(any);
     EXPECT_EQ(font->glyph(U' ').page, -1);  // nothing to draw
     EXPECT_GT(font->glyph(U' ').advance, 0);
-    EXPECT_EQ(&font->glyph(U'A'), &a);      // made once
+    EXPECT_EQ(&font->glyph(U'A'), &a);  // made once
 }
 
 TEST(Fonts, KerningMovesPairsTogether) {
@@ -74,6 +75,10 @@ struct Utf8Case {
     std::vector<char32_t> code_points;
 };
 
+void PrintTo(const Utf8Case& row, std::ostream* os) {
+    *os << row.name;
+}
+
 class Utf8 : public ::testing::TestWithParam<Utf8Case> {};
 
 TEST_P(Utf8, DecodesCodePoints) {
@@ -88,7 +93,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Utf8Case{"ascii", "Ab", {U'A', U'b'}},
                       Utf8Case{"two_and_three_bytes", "\xc2\xa0\xe2\x90\xbc", {0xa0, 0x243c}},
                       Utf8Case{"four_bytes", "\xf0\x9f\x8e\xae", {0x1f3ae}},
-                      Utf8Case{"stray_continuation", "\x80" "a", {0xfffd, U'a'}},
+                      Utf8Case{"stray_continuation",
+                               "\x80"
+                               "a",
+                               {0xfffd, U'a'}},
                       Utf8Case{"cut_short", "a\xe2\x90", {U'a', 0xfffd, 0xfffd}}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -91,7 +91,9 @@ struct Page {
         renderer.resize(uint32_t(d.x), uint32_t(d.y));
         context->render();
     }
-    uint32_t pixel(int x, int y) const { return renderer.pixels()[size_t(y) * renderer.width() + size_t(x)]; }
+    uint32_t pixel(int x, int y) const {
+        return renderer.pixels()[size_t(y) * renderer.width() + size_t(x)];
+    }
 };
 
 }  // namespace lanterix::ui::test

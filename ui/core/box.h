@@ -38,8 +38,8 @@ struct Box {
     std::vector<TextRun> runs;  // text nodes only
     // Scrolling containers.
     bool scrollbar = false;
-    float content_height = 0;   // height of everything inside, unscrolled
-    float visible_height = 0;   // content box height
+    float content_height = 0;  // height of everything inside, unscrolled
+    float visible_height = 0;  // content box height
     RectF track, bar;
 
     RectF padding_box() const {

@@ -16,7 +16,7 @@ struct ComputedStyle {
     Length right = Length::automatic(), bottom = Length::automatic();
     Length width = Length::automatic(), height = Length::automatic();
     Length min_height = Length::pixels(0), max_height = Length::automatic();
-    Length margin[4] = {};   // top, right, bottom, left
+    Length margin[4] = {};  // top, right, bottom, left
     Length padding[4] = {};
     float border_width[4] = {0, 0, 0, 0};
     Colour border_colour[4] = {};

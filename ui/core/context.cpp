@@ -19,17 +19,28 @@ constexpr float kWheelLines = 3;
 
 const char* event_name(EventId id) {
     switch (id) {
-    case EventId::click: return "click";
-    case EventId::mousedown: return "mousedown";
-    case EventId::mouseup: return "mouseup";
-    case EventId::mouseover: return "mouseover";
-    case EventId::mouseout: return "mouseout";
-    case EventId::focus: return "focus";
-    case EventId::blur: return "blur";
-    case EventId::keydown: return "keydown";
-    case EventId::keyup: return "keyup";
-    case EventId::change: return "change";
-    case EventId::count: break;
+        case EventId::click:
+            return "click";
+        case EventId::mousedown:
+            return "mousedown";
+        case EventId::mouseup:
+            return "mouseup";
+        case EventId::mouseover:
+            return "mouseover";
+        case EventId::mouseout:
+            return "mouseout";
+        case EventId::focus:
+            return "focus";
+        case EventId::blur:
+            return "blur";
+        case EventId::keydown:
+            return "keydown";
+        case EventId::keyup:
+            return "keyup";
+        case EventId::change:
+            return "change";
+        case EventId::count:
+            break;
     }
     return "";
 }
@@ -78,7 +89,8 @@ void Context::set_density_independent_pixel_ratio(float ratio) {
     style_dirty_ = layout_dirty_ = true;
 }
 
-Document* Context::load_document_from_memory(const std::string& rml, const std::string& source_url) {
+Document* Context::load_document_from_memory(const std::string& rml,
+                                             const std::string& source_url) {
     auto document = std::make_unique<Document>(this, source_url);
     Document* out = document.get();
     documents_.push_back(std::move(document));
@@ -115,7 +127,8 @@ void Context::element_removed(Element* element) {
         focus_visible_ = false;
     }
     if (hover_ == element) hover_ = nullptr;
-    hover_chain_.erase(std::remove(hover_chain_.begin(), hover_chain_.end(), element), hover_chain_.end());
+    hover_chain_.erase(std::remove(hover_chain_.begin(), hover_chain_.end(), element),
+                       hover_chain_.end());
     if (pressed_ == element) pressed_ = nullptr;
     if (open_select_ == element) open_select_ = nullptr;
 }
@@ -174,7 +187,8 @@ void Context::dispatch(Event& event, bool bubbles) {
     for (size_t i = path.size(); i-- > 0 && !event.stopped_;) call(path[i], EventPhase::capture);
     if (!event.stopped_) call(target, EventPhase::target);
     if (bubbles) {
-        for (size_t i = 0; i < path.size() && !event.stopped_; ++i) call(path[i], EventPhase::bubble);
+        for (size_t i = 0; i < path.size() && !event.stopped_; ++i)
+            call(path[i], EventPhase::bubble);
     }
     --dispatch_depth_;
 }
@@ -223,14 +237,8 @@ void Context::update_hover() {
     hover_ = now;
     hover_chain_ = chain;
     if (old != now) {
-        auto mouse_event = [&](EventId id, Element* target) {
-            Event event(id, target);
-            event.set_parameter("mouse_x", double(mouse_.x));
-            event.set_parameter("mouse_y", double(mouse_.y));
-            dispatch(event, true);
-        };
-        if (old) mouse_event(EventId::mouseout, old);
-        if (hover_) mouse_event(EventId::mouseover, hover_);
+        if (old) send_mouse_event(EventId::mouseout, old, 0);
+        if (hover_) send_mouse_event(EventId::mouseover, hover_, 0);
     }
     update_cursor();
 }
@@ -269,11 +277,7 @@ void Context::process_mouse_button_down(int button, int) {
         }
     }
     set_focus(focusable, false);
-    Event event(EventId::mousedown, target);
-    event.set_parameter("button", double(button));
-    event.set_parameter("mouse_x", double(mouse_.x));
-    event.set_parameter("mouse_y", double(mouse_.y));
-    dispatch(event, true);
+    send_mouse_event(EventId::mousedown, target, button);
     pressed_ = target;
 }
 
@@ -283,17 +287,9 @@ void Context::process_mouse_button_up(int button, int) {
     Element* pressed = pressed_;
     pressed_ = nullptr;
     if (!target) return;
-    Event up(EventId::mouseup, target);
-    up.set_parameter("button", double(button));
-    up.set_parameter("mouse_x", double(mouse_.x));
-    up.set_parameter("mouse_y", double(mouse_.y));
-    dispatch(up, true);
+    send_mouse_event(EventId::mouseup, target, button);
     if (target != pressed) return;
-    Event click(EventId::click, target);
-    click.set_parameter("button", double(button));
-    click.set_parameter("mouse_x", double(mouse_.x));
-    click.set_parameter("mouse_y", double(mouse_.y));
-    dispatch(click, true);
+    send_mouse_event(EventId::click, target, button);
     if (button == 0) SelectControl::handle_click(*this, target);
 }
 
@@ -310,17 +306,25 @@ void Context::process_mouse_wheel(float delta, int) {
     }
 }
 
+Element* Context::keyboard_target() const {
+    if (focus_) return focus_;
+    for (size_t i = documents_.size(); i-- > 0;) {
+        if (documents_[i]->is_shown()) return documents_[i].get();
+    }
+    return nullptr;
+}
+
+void Context::send_mouse_event(EventId id, Element* target, int button) {
+    Event event(id, target);
+    event.set_parameter("button", double(button));
+    event.set_parameter("mouse_x", double(mouse_.x));
+    event.set_parameter("mouse_y", double(mouse_.y));
+    dispatch(event, true);
+}
+
 void Context::process_key_down(KeyIdentifier key, int modifiers) {
     update();
-    Element* target = focus_;
-    if (!target) {
-        for (size_t i = documents_.size(); i-- > 0;) {
-            if (documents_[i]->is_shown()) {
-                target = documents_[i].get();
-                break;
-            }
-        }
-    }
+    Element* target = keyboard_target();
     if (!target) return;
     Event event(EventId::keydown, target);
     event.set_parameter("key_identifier", double(key));
@@ -336,23 +340,11 @@ void Context::default_key_action(KeyIdentifier key) {
     if (key != KI_RETURN && key != KI_NUMPADENTER && key != KI_SPACE) return;
     Element* target = focus_;
     if (!target || !target->computed_style().tab_index_auto) return;
-    Event click(EventId::click, target);
-    click.set_parameter("button", 0.0);
-    click.set_parameter("mouse_x", double(mouse_.x));
-    click.set_parameter("mouse_y", double(mouse_.y));
-    dispatch(click, true);
+    send_mouse_event(EventId::click, target, 0);
 }
 
 void Context::process_key_up(KeyIdentifier key, int) {
-    Element* target = focus_;
-    if (!target) {
-        for (size_t i = documents_.size(); i-- > 0;) {
-            if (documents_[i]->is_shown()) {
-                target = documents_[i].get();
-                break;
-            }
-        }
-    }
+    Element* target = keyboard_target();
     if (!target) return;
     Event event(EventId::keyup, target);
     event.set_parameter("key_identifier", double(key));

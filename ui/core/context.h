@@ -74,6 +74,10 @@ private:
     void update_hover();
     void update_cursor();
     void default_key_action(KeyIdentifier key);
+    // The focused element, or the topmost shown document.
+    Element* keyboard_target() const;
+    // Mouse events carry the button and the mouse position.
+    void send_mouse_event(EventId id, Element* target, int button);
     void release_textures();
 
     std::string name_;

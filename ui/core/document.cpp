@@ -20,32 +20,52 @@ std::string lower(std::string text) {
 
 // Turns parsed markup into elements.
 struct MarkupBuilder {
-    Document& document;
+    // Styles, layout and drawing walk the tree recursively, so its depth is bounded.
+    static constexpr int kMaxDepth = 200;
 
-    void build_children(const pugi::xml_node& node, Element& parent) {
-        for (pugi::xml_node child : node.children()) build(child, parent);
+    Document& document;
+    bool too_deep = false;
+
+    static int depth_of(const Element& e) {
+        int depth = 0;
+        for (const Element* p = e.parent(); p; p = p->parent()) ++depth;
+        return depth;
     }
 
-    void build(const pugi::xml_node& node, Element& parent) {
+    void build_children(const pugi::xml_node& node, Element& parent) {
+        int depth = depth_of(parent);
+        for (pugi::xml_node child : node.children()) build(child, parent, depth + 1);
+        if (too_deep) {
+            log(LogType::warning, document.source_url_ + ": markup nested deeper than " +
+                                      std::to_string(kMaxDepth) + " levels; the rest is left out");
+            too_deep = false;
+        }
+    }
+
+    void build(const pugi::xml_node& node, Element& parent, int depth) {
+        if (depth > kMaxDepth) {
+            too_deep = true;
+            return;
+        }
         switch (node.type()) {
-        case pugi::node_pcdata:
-        case pugi::node_cdata: {
-            auto text = std::make_unique<Element>(&document, "#text");
-            text->text_ = node.value();
-            parent.append_child(std::move(text));
-            break;
-        }
-        case pugi::node_element: {
-            auto element = std::make_unique<Element>(&document, lower(node.name()));
-            for (pugi::xml_attribute a : node.attributes())
-                element->set_attribute(lower(a.name()), a.value());
-            Element* added = parent.append_child(std::move(element));
-            build_children(node, *added);
-            if (added->tag() == "select") SelectControl::build(*added);
-            break;
-        }
-        default:
-            break;
+            case pugi::node_pcdata:
+            case pugi::node_cdata: {
+                auto text = std::make_unique<Element>(&document, "#text");
+                text->text_ = node.value();
+                parent.append_child(std::move(text));
+                break;
+            }
+            case pugi::node_element: {
+                auto element = std::make_unique<Element>(&document, lower(node.name()));
+                for (pugi::xml_attribute a : node.attributes())
+                    element->set_attribute(lower(a.name()), a.value());
+                Element* added = parent.append_child(std::move(element));
+                for (pugi::xml_node child : node.children()) build(child, *added, depth + 1);
+                if (added->tag() == "select") SelectControl::build(*added);
+                break;
+            }
+            default:
+                break;
         }
     }
 
@@ -104,7 +124,8 @@ void Document::load(const std::string& rml) {
             if (name == "head") {
                 builder.head(child);
             } else if (name == "body") {
-                for (pugi::xml_attribute a : child.attributes()) set_attribute(lower(a.name()), a.value());
+                for (pugi::xml_attribute a : child.attributes())
+                    set_attribute(lower(a.name()), a.value());
                 builder.build_children(child, *this);
             }
         }
@@ -132,9 +153,9 @@ std::string Document::resolve_path(const std::string& relative) const {
             path[1] = ':';
         return path;
     };
-    bool absolute = !relative.empty() &&
-                    (relative[0] == '/' || relative[0] == '\\' ||
-                     (relative.size() >= 2 && (relative[1] == ':' || relative[1] == '|')));
+    bool absolute =
+        !relative.empty() && (relative[0] == '/' || relative[0] == '\\' ||
+                              (relative.size() >= 2 && (relative[1] == ':' || relative[1] == '|')));
     if (absolute) return native(relative);
     size_t slash = source_url_.find_last_of("/\\");
     if (slash == std::string::npos) return relative;
@@ -156,7 +177,8 @@ void Element::set_inner_rml(const std::string& rml) {
         std::string where = "<" + tag_ + (id_.empty() ? "" : " id=\"" + id_ + "\"") + ">";
         long offset = long(result.offset) - 7;
         log(LogType::error, "markup set in " + where + ": error at byte " +
-                                std::to_string(offset < 0 ? 0 : offset) + ": " + result.description());
+                                std::to_string(offset < 0 ? 0 : offset) + ": " +
+                                result.description());
     }
     MarkupBuilder builder{*document_};
     builder.build_children(xml.first_child(), *this);

@@ -28,7 +28,9 @@ Element::~Element() {
     if (document_ && document_ != this) detach_from_context();
 }
 
-Context* Element::context() const { return document_ ? document_->owner_context() : nullptr; }
+Context* Element::context() const {
+    return document_ ? document_->owner_context() : nullptr;
+}
 
 void Element::detach_from_context() {
     Context* ctx = context();
@@ -39,7 +41,8 @@ void Element::detach_from_context() {
 
 void Element::release_image() {
     Context* ctx = context();
-    if (texture_ && ctx && ctx->render_interface()) ctx->render_interface()->release_texture(texture_);
+    if (texture_ && ctx && ctx->render_interface())
+        ctx->render_interface()->release_texture(texture_);
     texture_ = 0;
     texture_tried_ = false;
 }
@@ -254,7 +257,8 @@ void Element::scroll_into_view() {
             shift = std::min(bottom - view.bottom(), top - view.y);
         }
         if (shift != 0) {
-            float limit = std::max(0.0f, ancestor->box_.content_height - ancestor->box_.visible_height);
+            float limit =
+                std::max(0.0f, ancestor->box_.content_height - ancestor->box_.visible_height);
             ancestor->set_scroll_top(std::clamp(ancestor->scroll_top_ + shift, 0.0f, limit));
         }
     }
@@ -282,12 +286,15 @@ std::vector<Element*> Element::query_selector_all(const std::string& selectors) 
         log(LogType::warning, "query '" + selectors + "': " + message);
         return out;
     }
-    collect(this, [&](Element* e) {
-        for (const ComplexSelector& s : parsed) {
-            if (matches(*e, s)) return true;
-        }
-        return false;
-    }, out);
+    collect(
+        this,
+        [&](Element* e) {
+            for (const ComplexSelector& s : parsed) {
+                if (matches(*e, s)) return true;
+            }
+            return false;
+        },
+        out);
     return out;
 }
 
@@ -298,7 +305,8 @@ Element* Element::query_selector(const std::string& selectors) {
 
 std::vector<Element*> Element::get_elements_by_class_name(const std::string& name) {
     std::vector<Element*> out;
-    collect(this, [&](Element* e) { return e->is_class_set(name); }, out);
+    collect(
+        this, [&](Element* e) { return e->is_class_set(name); }, out);
     return out;
 }
 
@@ -311,8 +319,12 @@ Element* Element::get_element_by_id(const std::string& id) {
     return nullptr;
 }
 
-std::string Element::value() const { return SelectControl::value(*this); }
+std::string Element::value() const {
+    return SelectControl::value(*this);
+}
 
-void Element::set_value(const std::string& value) { SelectControl::set_value(*this, value); }
+void Element::set_value(const std::string& value) {
+    SelectControl::set_value(*this, value);
+}
 
 }  // namespace lanterix::ui

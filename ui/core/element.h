@@ -76,9 +76,9 @@ public:
     Vector2f box_size();         // border-box width and height
     float absolute_left() { return absolute_offset().x; }
     float absolute_top() { return absolute_offset().y; }
-    float client_left();    // left border width
+    float client_left();  // left border width
     float client_top();
-    float client_width();   // padding-box width without the scroll bar
+    float client_width();  // padding-box width without the scroll bar
     float client_height();
     float scroll_top() const { return scroll_top_; }
     void set_scroll_top(float value);

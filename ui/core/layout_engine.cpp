@@ -13,13 +13,18 @@ namespace {
 
 float resolve(Length length, float basis) {
     switch (length.unit) {
-    case Unit::percent: return basis * length.value / 100.0f;
-    case Unit::automatic: return 0;
-    default: return length.value;
+        case Unit::percent:
+            return basis * length.value / 100.0f;
+        case Unit::automatic:
+            return 0;
+        default:
+            return length.value;
     }
 }
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool is_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
 bool is_block_level(const Element& e) {
     if (e.is_text()) return false;
@@ -124,8 +129,10 @@ void LayoutEngine::layout_block(Element& e, const Block& b) {
     if (b.forced_height >= 0) {
         definite = b.forced_height;
     } else if (!s.height.is_auto()) {
-        if (s.height.unit != Unit::percent) definite = s.height.value;
-        else if (b.cb_height >= 0) definite = resolve(s.height, b.cb_height);
+        if (s.height.unit != Unit::percent)
+            definite = s.height.value;
+        else if (b.cb_height >= 0)
+            definite = resolve(s.height, b.cb_height);
     }
 
     bool is_image = e.tag_ == "img";
@@ -168,9 +175,9 @@ void LayoutEngine::layout_block(Element& e, const Block& b) {
 
     float content = 0;
     if (is_image) {
-        content = definite >= 0 ? definite
+        content = definite >= 0                           ? definite
                   : (!s.width.is_auto() && natural.x > 0) ? natural.y * width / natural.x
-                                                           : natural.y;
+                                                          : natural.y;
     } else {
         content = layout_contents(e, cx, cy, width, definite);
     }
@@ -184,7 +191,8 @@ void LayoutEngine::layout_block(Element& e, const Block& b) {
         const ComputedStyle& bar_style = e.scrollbar_[0]->style_;
         float bar_width = resolve(bar_style.width, width);
         float bar_margin = resolve(bar_style.margin[3], width);
-        content = layout_contents(e, cx, cy, std::max(0.0f, width - bar_width - bar_margin), definite);
+        content =
+            layout_contents(e, cx, cy, std::max(0.0f, width - bar_width - bar_margin), definite);
         box.scrollbar = true;
         box.content_height = content;
         box.visible_height = height;
@@ -195,9 +203,11 @@ void LayoutEngine::layout_block(Element& e, const Block& b) {
                 if (!is_positioned(*child)) shift_subtree(*child, 0, -e.scroll_top_);
             }
         }
-        RectF pad{box.border.x + bw[3], box.border.y + bw[0], width + p[1] + p[3], height + p[0] + p[2]};
+        RectF pad{box.border.x + bw[3], box.border.y + bw[0], width + p[1] + p[3],
+                  height + p[0] + p[2]};
         box.track = {pad.right() - bar_width, pad.y, bar_width, pad.height};
-        float min_bar = e.scrollbar_[2] ? resolve(e.scrollbar_[2]->style_.min_height, pad.height) : 0;
+        float min_bar =
+            e.scrollbar_[2] ? resolve(e.scrollbar_[2]->style_.min_height, pad.height) : 0;
         float bar_height = std::min(pad.height, std::max(min_bar, pad.height * height / content));
         float travel = pad.height - bar_height;
         box.bar = {box.track.x, pad.y + (limit > 0 ? travel * e.scroll_top_ / limit : 0), bar_width,
@@ -209,7 +219,8 @@ void LayoutEngine::layout_block(Element& e, const Block& b) {
 
     if (e.tag_ == "select") {
         for (const auto& child : e.children_) {
-            if (child->internal_ && child->tag_ == "selectbox" && child->style_.display != Display::none) {
+            if (child->internal_ && child->tag_ == "selectbox" &&
+                child->style_.display != Display::none) {
                 Block drop;
                 drop.x = box.border.x;
                 drop.y = box.border.bottom();
@@ -221,7 +232,8 @@ void LayoutEngine::layout_block(Element& e, const Block& b) {
 
     if (container) {
         positioned_.pop_back();
-        RectF cb = &e == e.document_ ? RectF{0, 0, viewport_width_, viewport_height_} : box.padding_box();
+        RectF cb =
+            &e == e.document_ ? RectF{0, 0, viewport_width_, viewport_height_} : box.padding_box();
         place_positioned(own, cb);
     }
 }
@@ -254,8 +266,12 @@ void LayoutEngine::layout_absolute(Element& e, const Pending& pending, const Rec
     layout_block(e, b);
     float outer_width = e.box_.border.width + m[1] + m[3];
     float outer_height = e.box_.border.height + m[0] + m[2];
-    float x = !left_auto ? cb.x + left : !right_auto ? cb.right() - right - outer_width : pending.static_x;
-    float y = !top_auto ? cb.y + top : !bottom_auto ? cb.bottom() - bottom - outer_height : pending.static_y;
+    float x = !left_auto    ? cb.x + left
+              : !right_auto ? cb.right() - right - outer_width
+                            : pending.static_x;
+    float y = !top_auto      ? cb.y + top
+              : !bottom_auto ? cb.bottom() - bottom - outer_height
+                             : pending.static_y;
     shift_subtree(e, x, y);
 }
 
@@ -374,7 +390,8 @@ float LayoutEngine::layout_select(Element& e, float x, float y, float width) {
         b.y = y;
         b.available = std::max(0.0f, width - arrow_width);
         layout_block(*value, b);
-        tallest = std::max(tallest, value->box_.border.height + value->box_.margin[0] + value->box_.margin[2]);
+        tallest = std::max(
+            tallest, value->box_.border.height + value->box_.margin[0] + value->box_.margin[2]);
     }
     return tallest;
 }
@@ -391,7 +408,8 @@ void LayoutEngine::collect_atoms(Element& e, std::vector<Atom>& atoms, bool& las
             if (is_space(text[i])) {
                 while (i < text.size() && is_space(text[i])) ++i;
                 if (!last_space) {
-                    Atom a{Atom::space, &e, " ", font ? font->glyph(U' ').advance : 0, 0, font, nowrap};
+                    Atom a{Atom::space, &e,   " ",   font ? font->glyph(U' ').advance : 0,
+                           0,           font, nowrap};
                     atoms.push_back(a);
                 }
                 last_space = true;
@@ -453,29 +471,29 @@ float LayoutEngine::inline_max_width(Element& container, const std::vector<Eleme
     bool content = false;
     for (Atom& a : atoms) {
         switch (a.kind) {
-        case Atom::line_break:
-            widest = std::max(widest, line);
-            line = pending_space = 0;
-            content = false;
-            break;
-        case Atom::space:
-            if (content) pending_space += a.width;
-            break;
-        case Atom::word:
-        case Atom::atomic: {
-            float w = a.kind == Atom::word ? a.width : max_content_width(*a.element, cb_width);
-            line += pending_space + w;
-            pending_space = 0;
-            content = true;
-            break;
-        }
-        case Atom::open:
-        case Atom::close:
-            line += pending_space + a.width;
-            pending_space = 0;
-            break;
-        case Atom::positioned:
-            break;
+            case Atom::line_break:
+                widest = std::max(widest, line);
+                line = pending_space = 0;
+                content = false;
+                break;
+            case Atom::space:
+                if (content) pending_space += a.width;
+                break;
+            case Atom::word:
+            case Atom::atomic: {
+                float w = a.kind == Atom::word ? a.width : max_content_width(*a.element, cb_width);
+                line += pending_space + w;
+                pending_space = 0;
+                content = true;
+                break;
+            }
+            case Atom::open:
+            case Atom::close:
+                line += pending_space + a.width;
+                pending_space = 0;
+                break;
+            case Atom::positioned:
+                break;
         }
     }
     (void)container;
@@ -488,7 +506,8 @@ float LayoutEngine::max_content_width(Element& e, float cb_width) {
     if (s.display == Display::none) return 0;
     float frame = 0;
     for (int i : {1, 3}) {
-        frame += resolve(s.margin[i], cb_width) + resolve(s.padding[i], cb_width) + s.border_width[i];
+        frame +=
+            resolve(s.margin[i], cb_width) + resolve(s.padding[i], cb_width) + s.border_width[i];
     }
     if (!s.width.is_auto()) return resolve(s.width, cb_width) + frame;
     if (e.tag_ == "img") {
@@ -504,7 +523,8 @@ float LayoutEngine::max_content_width(Element& e, float cb_width) {
                     widest = std::max(widest, max_content_width(*option, cb_width));
                 }
             }
-            if (part->tag_ == "selectvalue") widest = std::max(widest, max_content_width(*part, cb_width));
+            if (part->tag_ == "selectvalue")
+                widest = std::max(widest, max_content_width(*part, cb_width));
         }
         return widest + arrow + frame;
     }
@@ -535,8 +555,8 @@ float LayoutEngine::max_content_width(Element& e, float cb_width) {
     return content + frame;
 }
 
-float LayoutEngine::layout_inline_run(Element& container, const std::vector<Element*>& run,
-                                      float x, float y, float width, float cb_height) {
+float LayoutEngine::layout_inline_run(Element& container, const std::vector<Element*>& run, float x,
+                                      float y, float width, float cb_height) {
     for (Element* e : run) {
         if (e->is_text()) e->box_ = Box{};
     }
@@ -596,50 +616,54 @@ float LayoutEngine::layout_inline_run(Element& container, const std::vector<Elem
     for (size_t i = 0; i < atoms.size(); ++i) {
         const Atom& a = atoms[i];
         switch (a.kind) {
-        case Atom::positioned: break;
-        case Atom::line_break: finish(true); break;
-        case Atom::space:
-            if (!content) break;
-            line.items.push_back({i, pen});
-            pen += a.width;
-            break;
-        case Atom::open:
-        case Atom::close:
-            line.items.push_back({i, pen});
-            pen += a.width;
-            break;
-        case Atom::word:
-        case Atom::atomic: {
-            bool can_break = false;
-            if (content) {
-                // The nearest item before this one that is not an inline box's edge.
-                for (size_t j = line.items.size(); j-- > 0;) {
-                    const Atom& before = atoms[line.items[j].atom];
-                    if (before.kind == Atom::open || before.kind == Atom::close) continue;
-                    can_break = (before.kind == Atom::space && !before.nowrap) ||
-                                ((before.kind == Atom::atomic || a.kind == Atom::atomic) &&
-                                 !before.nowrap && !a.nowrap);
-                    break;
+            case Atom::positioned:
+                break;
+            case Atom::line_break:
+                finish(true);
+                break;
+            case Atom::space:
+                if (!content) break;
+                line.items.push_back({i, pen});
+                pen += a.width;
+                break;
+            case Atom::open:
+            case Atom::close:
+                line.items.push_back({i, pen});
+                pen += a.width;
+                break;
+            case Atom::word:
+            case Atom::atomic: {
+                bool can_break = false;
+                if (content) {
+                    // The nearest item before this one that is not an inline box's edge.
+                    for (size_t j = line.items.size(); j-- > 0;) {
+                        const Atom& before = atoms[line.items[j].atom];
+                        if (before.kind == Atom::open || before.kind == Atom::close) continue;
+                        can_break = (before.kind == Atom::space && !before.nowrap) ||
+                                    ((before.kind == Atom::atomic || a.kind == Atom::atomic) &&
+                                     !before.nowrap && !a.nowrap);
+                        break;
+                    }
                 }
+                if (can_break && pen + a.width > width + 0.01f) {
+                    // Opening edges just before the break move to the new line with the word.
+                    std::vector<size_t> carried;
+                    while (!line.items.empty() &&
+                           atoms[line.items.back().atom].kind == Atom::open) {
+                        carried.insert(carried.begin(), line.items.back().atom);
+                        line.items.pop_back();
+                    }
+                    finish(false);
+                    for (size_t c : carried) {
+                        line.items.push_back({c, pen});
+                        pen += atoms[c].width;
+                    }
+                }
+                line.items.push_back({i, pen});
+                pen += a.width;
+                content = true;
+                break;
             }
-            if (can_break && pen + a.width > width + 0.01f) {
-                // Opening edges just before the break move to the new line with the word.
-                std::vector<size_t> carried;
-                while (!line.items.empty() && atoms[line.items.back().atom].kind == Atom::open) {
-                    carried.insert(carried.begin(), line.items.back().atom);
-                    line.items.pop_back();
-                }
-                finish(false);
-                for (size_t c : carried) {
-                    line.items.push_back({c, pen});
-                    pen += atoms[c].width;
-                }
-            }
-            line.items.push_back({i, pen});
-            pen += a.width;
-            content = true;
-            break;
-        }
         }
     }
     finish(false);
@@ -701,9 +725,12 @@ float LayoutEngine::layout_inline_run(Element& container, const std::vector<Elem
                     if (open[k].element != a.element) continue;
                     Box& eb = a.element->box_;
                     const FontInstance* font = a.font;
-                    float top = baseline - (font ? font->ascent() : 0) - eb.padding[0] - eb.border_width[0];
-                    float bottom = baseline + (font ? font->descent() : 0) + eb.padding[2] + eb.border_width[2];
-                    eb.fragments.push_back({open[k].left, top, ax + a.width - eb.margin[1] - open[k].left,
+                    float top =
+                        baseline - (font ? font->ascent() : 0) - eb.padding[0] - eb.border_width[0];
+                    float bottom = baseline + (font ? font->descent() : 0) + eb.padding[2] +
+                                   eb.border_width[2];
+                    eb.fragments.push_back({open[k].left, top,
+                                            ax + a.width - eb.margin[1] - open[k].left,
                                             bottom - top});
                     open.erase(open.begin() + long(k));
                     break;
@@ -714,7 +741,8 @@ float LayoutEngine::layout_inline_run(Element& container, const std::vector<Elem
             Box& eb = o.element->box_;
             FontInstance* font = font_for(o.element->style_);
             float top = baseline - (font ? font->ascent() : 0) - eb.padding[0] - eb.border_width[0];
-            float bottom = baseline + (font ? font->descent() : 0) + eb.padding[2] + eb.border_width[2];
+            float bottom =
+                baseline + (font ? font->descent() : 0) + eb.padding[2] + eb.border_width[2];
             eb.fragments.push_back({o.left, top, line_right - o.left, bottom - top});
         }
         cursor += m.above + m.below;

@@ -45,8 +45,8 @@ private:
     float layout_flex(Element& e, float x, float y, float width, float cb_height,
                       float definite_height);
     float layout_select(Element& e, float x, float y, float width);
-    float layout_inline_run(Element& container, const std::vector<Element*>& run, float x,
-                            float y, float width, float cb_height);
+    float layout_inline_run(Element& container, const std::vector<Element*>& run, float x, float y,
+                            float width, float cb_height);
     void layout_absolute(Element& e, const Pending& p, const RectF& cb);
     void collect_atoms(Element& e, std::vector<Atom>& atoms, bool& last_space, float cb_width);
     float max_content_width(Element& e, float cb_width);

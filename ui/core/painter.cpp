@@ -18,15 +18,20 @@ std::optional<RectF> intersect(const std::optional<RectF>& clip, const RectF& r)
     return RectF{x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
 }
 
-bool scrolls(const Element& e) { return e.computed_style().overflow_y == Overflow::automatic; }
+bool scrolls(const Element& e) {
+    return e.computed_style().overflow_y == Overflow::automatic;
+}
 
-uint8_t premultiply(uint8_t c, uint8_t a) { return uint8_t((c * a + 127) / 255); }
+uint8_t premultiply(uint8_t c, uint8_t a) {
+    return uint8_t((c * a + 127) / 255);
+}
 
 bool is_drop_box(const Element& e) {
     return e.tag() == "selectbox" && e.parent() && e.parent()->tag() == "select";
 }
 
-Element* hit_element(Element& e, float x, float y, const std::optional<RectF>& clip, Element* skip) {
+Element* hit_element(Element& e, float x, float y, const std::optional<RectF>& clip,
+                     Element* skip) {
     if (e.is_text() || &e == skip) return nullptr;
     const ComputedStyle& s = e.computed_style();
     if (s.display == Display::none) return nullptr;
@@ -37,7 +42,8 @@ Element* hit_element(Element& e, float x, float y, const std::optional<RectF>& c
     for (int pass = 0; pass < 2; ++pass) {
         for (size_t i = children.size(); i-- > 0;) {
             Element& child = *children[i];
-            bool positioned = !child.is_text() && child.computed_style().position == Position::absolute;
+            bool positioned =
+                !child.is_text() && child.computed_style().position == Position::absolute;
             if (positioned != (pass == 0)) continue;
             if (Element* found = hit_element(child, x, y, inner, skip)) return found;
         }
@@ -112,7 +118,8 @@ void Painter::paint_box(Element& e, const RectF& border, const std::optional<Rec
     const ComputedStyle& s = e.computed_style();
     const Box& box = e.box();
     const float* w = box.border_width;
-    RectF inside{border.x + w[3], border.y + w[0], border.width - w[1] - w[3], border.height - w[0] - w[2]};
+    RectF inside{border.x + w[3], border.y + w[0], border.width - w[1] - w[3],
+                 border.height - w[0] - w[2]};
     quad(inside, s.background, clip);
     quad({border.x, border.y, border.width, w[0]}, s.border_colour[0], clip);
     quad({border.x, border.bottom() - w[2], border.width, w[2]}, s.border_colour[2], clip);
@@ -134,10 +141,11 @@ void Painter::paint(Element& e, const std::optional<RectF>& clip, bool deferred_
                 if (g.page >= 0) {
                     const AtlasPage* page = run.font->pages()[size_t(g.page)].get();
                     constexpr float size = float(AtlasPage::kSize);
-                    RectF r{std::round(pen) + float(g.left), baseline - float(g.top), float(g.width),
-                            float(g.height)};
-                    quad(r, run.colour, clip, 0, page, float(g.atlas_x) / size, float(g.atlas_y) / size,
-                         float(g.atlas_x + g.width) / size, float(g.atlas_y + g.height) / size);
+                    RectF r{std::round(pen) + float(g.left), baseline - float(g.top),
+                            float(g.width), float(g.height)};
+                    quad(r, run.colour, clip, 0, page, float(g.atlas_x) / size,
+                         float(g.atlas_y) / size, float(g.atlas_x + g.width) / size,
+                         float(g.atlas_y + g.height) / size);
                 }
                 pen += g.advance;
                 previous = &g;
@@ -163,7 +171,8 @@ void Painter::paint(Element& e, const std::optional<RectF>& clip, bool deferred_
     std::optional<RectF> inner = scrolls(e) ? intersect(clip, box.padding_box()) : clip;
     for (int pass = 0; pass < 2; ++pass) {
         for (const auto& child : e.children()) {
-            bool positioned = !child->is_text() && child->computed_style().position == Position::absolute;
+            bool positioned =
+                !child->is_text() && child->computed_style().position == Position::absolute;
             if (positioned == (pass == 1)) paint(*child, inner, false);
         }
     }
@@ -190,7 +199,8 @@ void Painter::flush() {
         auto& slot = context_.atlas_textures_[b.page];
         if (slot.handle && slot.version == b.page->version) continue;
         if (slot.handle) render->release_texture(slot.handle);
-        slot.handle = render->generate_texture(b.page->rgba.data(), {AtlasPage::kSize, AtlasPage::kSize});
+        slot.handle =
+            render->generate_texture(b.page->rgba.data(), {AtlasPage::kSize, AtlasPage::kSize});
         slot.version = b.page->version;
     }
     bool scissor = false;

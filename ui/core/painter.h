@@ -33,8 +33,8 @@ private:
     void paint(Element& e, const std::optional<RectF>& clip, bool deferred_pass);
     void paint_box(Element& e, const RectF& border, const std::optional<RectF>& clip);
     void quad(const RectF& rect, Colour colour, const std::optional<RectF>& clip,
-              TextureHandle texture = 0, const AtlasPage* page = nullptr, float u0 = 0, float v0 = 0,
-              float u1 = 0, float v1 = 0);
+              TextureHandle texture = 0, const AtlasPage* page = nullptr, float u0 = 0,
+              float v0 = 0, float u1 = 0, float v1 = 0);
     void flush();
 
     Context& context_;

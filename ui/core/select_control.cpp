@@ -110,7 +110,8 @@ void SelectControl::close(Element& select) {
 
 Element* SelectControl::owning_select(Element* element) {
     for (Element* e = element; e; e = e->parent()) {
-        if (e->tag() == "selectbox" && e->internal_ && e->parent() && e->parent()->tag() == "select")
+        if (e->tag() == "selectbox" && e->internal_ && e->parent() &&
+            e->parent()->tag() == "select")
             return e->parent();
     }
     return nullptr;

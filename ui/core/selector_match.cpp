@@ -21,7 +21,8 @@ bool matches(const Element& element, const ComplexSelector& selector) {
     const Element* ancestor = element.parent_;
     while (part > 0) {
         --part;
-        while (ancestor && !matches_compound(*ancestor, selector.parts[part])) ancestor = ancestor->parent_;
+        while (ancestor && !matches_compound(*ancestor, selector.parts[part]))
+            ancestor = ancestor->parent_;
         if (!ancestor) return false;
         ancestor = ancestor->parent_;
     }

@@ -39,45 +39,122 @@ Length resolved(Length length, float dp_ratio) {
 
 void apply(ComputedStyle& s, const Declaration& d, float dp) {
     switch (d.id) {
-    case PropertyId::display: s.display = Display(d.keyword); break;
-    case PropertyId::position: s.position = Position(d.keyword); break;
-    case PropertyId::left: s.left = resolved(d.length, dp); break;
-    case PropertyId::top: s.top = resolved(d.length, dp); break;
-    case PropertyId::right: s.right = resolved(d.length, dp); break;
-    case PropertyId::bottom: s.bottom = resolved(d.length, dp); break;
-    case PropertyId::width: s.width = resolved(d.length, dp); break;
-    case PropertyId::height: s.height = resolved(d.length, dp); break;
-    case PropertyId::min_height: s.min_height = resolved(d.length, dp); break;
-    case PropertyId::max_height: s.max_height = resolved(d.length, dp); break;
-    case PropertyId::margin_top: s.margin[0] = resolved(d.length, dp); break;
-    case PropertyId::margin_right: s.margin[1] = resolved(d.length, dp); break;
-    case PropertyId::margin_bottom: s.margin[2] = resolved(d.length, dp); break;
-    case PropertyId::margin_left: s.margin[3] = resolved(d.length, dp); break;
-    case PropertyId::padding_top: s.padding[0] = resolved(d.length, dp); break;
-    case PropertyId::padding_right: s.padding[1] = resolved(d.length, dp); break;
-    case PropertyId::padding_bottom: s.padding[2] = resolved(d.length, dp); break;
-    case PropertyId::padding_left: s.padding[3] = resolved(d.length, dp); break;
-    case PropertyId::border_top_width: s.border_width[0] = to_pixels(d.length, dp); break;
-    case PropertyId::border_right_width: s.border_width[1] = to_pixels(d.length, dp); break;
-    case PropertyId::border_bottom_width: s.border_width[2] = to_pixels(d.length, dp); break;
-    case PropertyId::border_left_width: s.border_width[3] = to_pixels(d.length, dp); break;
-    case PropertyId::border_top_color: s.border_colour[0] = d.colour; break;
-    case PropertyId::border_right_color: s.border_colour[1] = d.colour; break;
-    case PropertyId::border_bottom_color: s.border_colour[2] = d.colour; break;
-    case PropertyId::border_left_color: s.border_colour[3] = d.colour; break;
-    case PropertyId::background_color: s.background = d.colour; break;
-    case PropertyId::color: s.colour = d.colour; break;
-    case PropertyId::font_family: s.font_family = d.text; break;
-    case PropertyId::font_size: s.font_size = to_pixels(d.length, dp); break;
-    case PropertyId::font_weight: s.font_weight = d.keyword; break;
-    case PropertyId::line_height: s.line_height = resolved(d.length, dp); break;
-    case PropertyId::white_space: s.white_space = WhiteSpace(d.keyword); break;
-    case PropertyId::overflow_y: s.overflow_y = Overflow(d.keyword); break;
-    case PropertyId::cursor: s.cursor = d.text; break;
-    case PropertyId::pointer_events: s.pointer_events = d.keyword != 0; break;
-    case PropertyId::tab_index: s.tab_index_auto = d.keyword != 0; break;
-    case PropertyId::align_items: s.align_items = AlignItems(d.keyword); break;
-    case PropertyId::count: break;
+        case PropertyId::display:
+            s.display = Display(d.keyword);
+            break;
+        case PropertyId::position:
+            s.position = Position(d.keyword);
+            break;
+        case PropertyId::left:
+            s.left = resolved(d.length, dp);
+            break;
+        case PropertyId::top:
+            s.top = resolved(d.length, dp);
+            break;
+        case PropertyId::right:
+            s.right = resolved(d.length, dp);
+            break;
+        case PropertyId::bottom:
+            s.bottom = resolved(d.length, dp);
+            break;
+        case PropertyId::width:
+            s.width = resolved(d.length, dp);
+            break;
+        case PropertyId::height:
+            s.height = resolved(d.length, dp);
+            break;
+        case PropertyId::min_height:
+            s.min_height = resolved(d.length, dp);
+            break;
+        case PropertyId::max_height:
+            s.max_height = resolved(d.length, dp);
+            break;
+        case PropertyId::margin_top:
+            s.margin[0] = resolved(d.length, dp);
+            break;
+        case PropertyId::margin_right:
+            s.margin[1] = resolved(d.length, dp);
+            break;
+        case PropertyId::margin_bottom:
+            s.margin[2] = resolved(d.length, dp);
+            break;
+        case PropertyId::margin_left:
+            s.margin[3] = resolved(d.length, dp);
+            break;
+        case PropertyId::padding_top:
+            s.padding[0] = resolved(d.length, dp);
+            break;
+        case PropertyId::padding_right:
+            s.padding[1] = resolved(d.length, dp);
+            break;
+        case PropertyId::padding_bottom:
+            s.padding[2] = resolved(d.length, dp);
+            break;
+        case PropertyId::padding_left:
+            s.padding[3] = resolved(d.length, dp);
+            break;
+        case PropertyId::border_top_width:
+            s.border_width[0] = to_pixels(d.length, dp);
+            break;
+        case PropertyId::border_right_width:
+            s.border_width[1] = to_pixels(d.length, dp);
+            break;
+        case PropertyId::border_bottom_width:
+            s.border_width[2] = to_pixels(d.length, dp);
+            break;
+        case PropertyId::border_left_width:
+            s.border_width[3] = to_pixels(d.length, dp);
+            break;
+        case PropertyId::border_top_color:
+            s.border_colour[0] = d.colour;
+            break;
+        case PropertyId::border_right_color:
+            s.border_colour[1] = d.colour;
+            break;
+        case PropertyId::border_bottom_color:
+            s.border_colour[2] = d.colour;
+            break;
+        case PropertyId::border_left_color:
+            s.border_colour[3] = d.colour;
+            break;
+        case PropertyId::background_color:
+            s.background = d.colour;
+            break;
+        case PropertyId::color:
+            s.colour = d.colour;
+            break;
+        case PropertyId::font_family:
+            s.font_family = d.text;
+            break;
+        case PropertyId::font_size:
+            s.font_size = to_pixels(d.length, dp);
+            break;
+        case PropertyId::font_weight:
+            s.font_weight = d.keyword;
+            break;
+        case PropertyId::line_height:
+            s.line_height = resolved(d.length, dp);
+            break;
+        case PropertyId::white_space:
+            s.white_space = WhiteSpace(d.keyword);
+            break;
+        case PropertyId::overflow_y:
+            s.overflow_y = Overflow(d.keyword);
+            break;
+        case PropertyId::cursor:
+            s.cursor = d.text;
+            break;
+        case PropertyId::pointer_events:
+            s.pointer_events = d.keyword != 0;
+            break;
+        case PropertyId::tab_index:
+            s.tab_index_auto = d.keyword != 0;
+            break;
+        case PropertyId::align_items:
+            s.align_items = AlignItems(d.keyword);
+            break;
+        case PropertyId::count:
+            break;
     }
 }
 
@@ -185,7 +262,8 @@ void StyleEngine::compute_element(Element& element, const ComputedStyle* parent,
             if (i == 0) owner = element.scrollbar_[0].get();
         }
     }
-    for (const auto& child : element.children_) compute_element(*child, &element.style_, index, dp_ratio);
+    for (const auto& child : element.children_)
+        compute_element(*child, &element.style_, index, dp_ratio);
 }
 
 }  // namespace lanterix::ui

@@ -30,8 +30,8 @@ private:
         std::vector<IndexedRule> any;
     };
     static const RuleIndex& index_for(Document& document);
-    static void compute_element(Element& element, const ComputedStyle* parent, const RuleIndex& index,
-                                float dp_ratio);
+    static void compute_element(Element& element, const ComputedStyle* parent,
+                                const RuleIndex& index, float dp_ratio);
 };
 
 }  // namespace lanterix::ui

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 #include "png/png.h"
@@ -83,22 +82,14 @@ void SoftRenderer::render_geometry(ui::GeometryHandle geometry, ui::Vector2f tra
         if (i0 < 0 || i1 < 0 || i2 < 0 || size_t(i0) >= count || size_t(i1) >= count ||
             size_t(i2) >= count)
             continue;
-        rasterize_triangle(g->vertices[size_t(i0)], g->vertices[size_t(i1)], g->vertices[size_t(i2)],
-                           translation, t);
+        rasterize_triangle(g->vertices[size_t(i0)], g->vertices[size_t(i1)],
+                           g->vertices[size_t(i2)], translation, t);
     }
 }
 
 ui::TextureHandle SoftRenderer::load_texture(ui::Vector2i& dimensions, const std::string& source) {
-    ui::FileInterface& files = ui::file_interface();
-    ui::FileInterface::FileHandle file = files.open(source);
-    if (!file) return 0;
-    files.seek(file, 0, SEEK_END);
-    size_t size = files.tell(file);
-    files.seek(file, 0, SEEK_SET);
-    std::vector<uint8_t> bytes(size);
-    size_t got = size ? files.read(bytes.data(), size, file) : 0;
-    files.close(file);
-    bytes.resize(got);
+    std::vector<uint8_t> bytes;
+    if (!ui::read_file_bytes(source, bytes)) return 0;
     PngImage image;
     if (!png_decode_rgba(bytes.data(), bytes.size(), image, nullptr)) return 0;
     auto* t = new Texture;
@@ -133,7 +124,9 @@ void SoftRenderer::release_texture(ui::TextureHandle texture) {
     delete reinterpret_cast<Texture*>(texture);
 }
 
-void SoftRenderer::enable_scissor_region(bool enable) { scissor_enabled_ = enable; }
+void SoftRenderer::enable_scissor_region(bool enable) {
+    scissor_enabled_ = enable;
+}
 
 void SoftRenderer::set_scissor_region(ui::Rectangle region) {
     scissor_[0] = region.left;
@@ -207,8 +200,10 @@ void SoftRenderer::rasterize_triangle(const ui::Vertex& v0, const ui::Vertex& v1
             } else if (tables) {
                 for (int64_t x = start; x < end; ++x) {
                     uint32_t d = row[x];
-                    row[x] = uint32_t(table[0][d & 0xff]) | uint32_t(table[1][(d >> 8) & 0xff]) << 8 |
-                             uint32_t(table[2][(d >> 16) & 0xff]) << 16 | uint32_t(table[3][d >> 24]) << 24;
+                    row[x] = uint32_t(table[0][d & 0xff]) |
+                             uint32_t(table[1][(d >> 8) & 0xff]) << 8 |
+                             uint32_t(table[2][(d >> 16) & 0xff]) << 16 |
+                             uint32_t(table[3][d >> 24]) << 24;
                 }
             } else {
                 for (int64_t x = start; x < end; ++x) blend(row[x], flat_colour);
@@ -274,7 +269,8 @@ void SoftRenderer::rasterize_triangle(const ui::Vertex& v0, const ui::Vertex& v1
                 b = (((t >> 16) & 0xff) * b + 127) / 255;
                 a = ((t >> 24) * a + 127) / 255;
             }
-            blend(row[x], pack(std::min(r, 255u), std::min(g, 255u), std::min(b, 255u), std::min(a, 255u)));
+            blend(row[x],
+                  pack(std::min(r, 255u), std::min(g, 255u), std::min(b, 255u), std::min(a, 255u)));
         }
     }
 }

@@ -27,7 +27,8 @@ sdl::Surface* IMG_LoadTyped_IO(sdl::Stream* stream, bool close_stream, const cha
         std::string lowered(type);
         for (char& c : lowered) c = char(std::tolower(static_cast<unsigned char>(c)));
         if (lowered != "png") {
-            sdl::set_error(std::string("IMG_LoadTyped_IO: only PNG is supported (got ") + type + ")");
+            sdl::set_error(std::string("IMG_LoadTyped_IO: only PNG is supported (got ") + type +
+                           ")");
             return nullptr;
         }
     }
@@ -42,8 +43,8 @@ sdl::Surface* IMG_LoadTyped_IO(sdl::Stream* stream, bool close_stream, const cha
     uint8_t* pixels = sdl::surface_pixels(surface);
     int pitch = sdl::surface_pitch(surface);
     for (uint32_t y = 0; y < image.height; ++y) {
-        std::memcpy(pixels + size_t(y) * size_t(pitch), image.pixels.data() + size_t(y) * image.width,
-                    size_t(image.width) * 4);
+        std::memcpy(pixels + size_t(y) * size_t(pitch),
+                    image.pixels.data() + size_t(y) * image.width, size_t(image.width) * 4);
     }
     return surface;
 }

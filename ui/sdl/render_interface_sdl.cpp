@@ -1,6 +1,5 @@
 #include "ui/sdl/render_interface_sdl.h"
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -15,7 +14,9 @@ RenderInterface_SDL::RenderInterface_SDL(sdl::Renderer* renderer)
     if (sdl::set_draw_blend_mode(renderer_, blend_) != 0) soft_ = std::make_unique<SoftRenderer>();
 }
 
-RenderInterface_SDL::~RenderInterface_SDL() { sdl::destroy_texture(stream_); }
+RenderInterface_SDL::~RenderInterface_SDL() {
+    sdl::destroy_texture(stream_);
+}
 
 void RenderInterface_SDL::begin_frame() {
     sdl::set_viewport(renderer_, nullptr);
@@ -52,7 +53,8 @@ ui::GeometryHandle RenderInterface_SDL::compile_geometry(const ui::Vertex* verti
                                                          size_t vertex_count, const int* indices,
                                                          size_t index_count) {
     if (soft_) return soft_->compile_geometry(vertices, vertex_count, indices, index_count);
-    return reinterpret_cast<ui::GeometryHandle>(new Geometry{vertices, vertex_count, indices, index_count});
+    return reinterpret_cast<ui::GeometryHandle>(
+        new Geometry{vertices, vertex_count, indices, index_count});
 }
 
 void RenderInterface_SDL::release_geometry(ui::GeometryHandle geometry) {
@@ -68,8 +70,8 @@ void RenderInterface_SDL::render_geometry(ui::GeometryHandle handle, ui::Vector2
     if (vertices_.size() < g->vertex_count) vertices_.resize(g->vertex_count + g->vertex_count / 2);
     for (size_t i = 0; i < g->vertex_count; ++i) {
         const ui::Vertex& in = g->vertices[i];
-        vertices_[i] = sdl::Vertex{in.x + translation.x, in.y + translation.y, in.r, in.g, in.b, in.a,
-                                   in.u, in.v};
+        vertices_[i] = sdl::Vertex{
+            in.x + translation.x, in.y + translation.y, in.r, in.g, in.b, in.a, in.u, in.v};
     }
     sdl::render_geometry(renderer_, reinterpret_cast<sdl::Texture*>(texture), vertices_.data(),
                          int(g->vertex_count), g->indices, int(g->index_count));
@@ -78,20 +80,13 @@ void RenderInterface_SDL::render_geometry(ui::GeometryHandle handle, ui::Vector2
 ui::TextureHandle RenderInterface_SDL::load_texture(ui::Vector2i& dimensions,
                                                     const std::string& source) {
     if (soft_) return soft_->load_texture(dimensions, source);
-    ui::FileInterface& files = ui::file_interface();
-    ui::FileInterface::FileHandle file = files.open(source);
-    if (!file) return 0;
-    files.seek(file, 0, SEEK_END);
-    size_t size = files.tell(file);
-    files.seek(file, 0, SEEK_SET);
-    std::vector<uint8_t> bytes(size);
-    bytes.resize(size ? files.read(bytes.data(), size, file) : 0);
-    files.close(file);
+    std::vector<uint8_t> bytes;
+    if (!ui::read_file_bytes(source, bytes)) return 0;
 
     size_t dot = source.find_last_of('.');
     std::string type = dot == std::string::npos ? std::string() : source.substr(dot + 1);
-    sdl::Surface* surface =
-        IMG_LoadTyped_IO(sdl::stream_from_const_memory(bytes.data(), bytes.size()), true, type.c_str());
+    sdl::Surface* surface = IMG_LoadTyped_IO(
+        sdl::stream_from_const_memory(bytes.data(), bytes.size()), true, type.c_str());
     if (!surface) return 0;
     if (sdl::surface_order(surface) == sdl::PixelOrder::other) {
         sdl::Surface* converted = sdl::convert_to_rgba(surface);
@@ -119,15 +114,16 @@ ui::TextureHandle RenderInterface_SDL::load_texture(ui::Vector2i& dimensions,
     return reinterpret_cast<ui::TextureHandle>(texture);
 }
 
-ui::TextureHandle RenderInterface_SDL::generate_texture(const uint8_t* bytes, ui::Vector2i dimensions) {
+ui::TextureHandle RenderInterface_SDL::generate_texture(const uint8_t* bytes,
+                                                        ui::Vector2i dimensions) {
     if (soft_) return soft_->generate_texture(bytes, dimensions);
     sdl::Surface* surface = sdl::create_rgba_surface(dimensions.x, dimensions.y);
     if (!surface) return 0;
     uint8_t* pixels = sdl::surface_pixels(surface);
     int pitch = sdl::surface_pitch(surface);
     for (int y = 0; y < dimensions.y; ++y) {
-        std::memcpy(pixels + size_t(y) * size_t(pitch), bytes + size_t(y) * size_t(dimensions.x) * 4,
-                    size_t(dimensions.x) * 4);
+        std::memcpy(pixels + size_t(y) * size_t(pitch),
+                    bytes + size_t(y) * size_t(dimensions.x) * 4, size_t(dimensions.x) * 4);
     }
     sdl::Texture* texture = sdl::create_texture_from_surface(renderer_, surface);
     sdl::free_surface(surface);

@@ -28,13 +28,20 @@ double SystemInterface_SDL::elapsed_time() {
 
 void SystemInterface_SDL::set_mouse_cursor(const std::string& name) {
     int which = -1;
-    if (name.empty() || name == "arrow") which = arrow;
-    else if (name == "move" || name.rfind("rmlui-scroll", 0) == 0) which = move;
-    else if (name == "pointer") which = pointer;
-    else if (name == "resize") which = resize;
-    else if (name == "cross") which = cross;
-    else if (name == "text") which = text;
-    else if (name == "unavailable") which = unavailable;
+    if (name.empty() || name == "arrow")
+        which = arrow;
+    else if (name == "move" || name.rfind("rmlui-scroll", 0) == 0)
+        which = move;
+    else if (name == "pointer")
+        which = pointer;
+    else if (name == "resize")
+        which = resize;
+    else if (name == "cross")
+        which = cross;
+    else if (name == "text")
+        which = text;
+    else if (name == "unavailable")
+        which = unavailable;
     if (which >= 0 && cursors_[which]) sdl::set_cursor(cursors_[which]);
 }
 
@@ -42,7 +49,9 @@ void SystemInterface_SDL::set_clipboard_text(const std::string& value) {
     sdl::set_clipboard_text(value);
 }
 
-void SystemInterface_SDL::get_clipboard_text(std::string& value) { value = sdl::clipboard_text(); }
+void SystemInterface_SDL::get_clipboard_text(std::string& value) {
+    value = sdl::clipboard_text();
+}
 
 void SystemInterface_SDL::activate_keyboard(ui::Vector2f caret, float line_height) {
     (void)window_;
@@ -50,6 +59,8 @@ void SystemInterface_SDL::activate_keyboard(ui::Vector2f caret, float line_heigh
     sdl::start_text_input();
 }
 
-void SystemInterface_SDL::deactivate_keyboard() { sdl::stop_text_input(); }
+void SystemInterface_SDL::deactivate_keyboard() {
+    sdl::stop_text_input();
+}
 
 }  // namespace lanterix::frontend

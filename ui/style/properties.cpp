@@ -8,17 +8,17 @@ namespace lanterix::ui {
 
 bool is_inherited(PropertyId id) {
     switch (id) {
-    case PropertyId::color:
-    case PropertyId::font_family:
-    case PropertyId::font_size:
-    case PropertyId::font_weight:
-    case PropertyId::line_height:
-    case PropertyId::white_space:
-    case PropertyId::cursor:
-    case PropertyId::pointer_events:
-        return true;
-    default:
-        return false;
+        case PropertyId::color:
+        case PropertyId::font_family:
+        case PropertyId::font_size:
+        case PropertyId::font_weight:
+        case PropertyId::line_height:
+        case PropertyId::white_space:
+        case PropertyId::cursor:
+        case PropertyId::pointer_events:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -28,8 +28,8 @@ std::vector<std::string_view> split_words(std::string_view value) {
     std::vector<std::string_view> words;
     size_t i = 0;
     while (i < value.size()) {
-        while (i < value.size() && (value[i] == ' ' || value[i] == '\t' || value[i] == '\n' ||
-                                    value[i] == '\r'))
+        while (i < value.size() &&
+               (value[i] == ' ' || value[i] == '\t' || value[i] == '\n' || value[i] == '\r'))
             ++i;
         size_t start = i;
         while (i < value.size() && value[i] != ' ' && value[i] != '\t' && value[i] != '\n' &&
@@ -80,10 +80,14 @@ bool parse_keyword(std::string_view value, std::initializer_list<Keyword> table,
 template <typename T>
 std::array<T, 4> four_sides(const std::vector<T>& v) {
     switch (v.size()) {
-    case 1: return {v[0], v[0], v[0], v[0]};
-    case 2: return {v[0], v[1], v[0], v[1]};
-    case 3: return {v[0], v[1], v[2], v[1]};
-    default: return {v[0], v[1], v[2], v[3]};
+        case 1:
+            return {v[0], v[0], v[0], v[0]};
+        case 2:
+            return {v[0], v[1], v[0], v[1]};
+        case 3:
+            return {v[0], v[1], v[2], v[1]};
+        default:
+            return {v[0], v[1], v[2], v[3]};
     }
 }
 
@@ -92,11 +96,11 @@ constexpr PropertyId kMargins[4] = {PropertyId::margin_top, PropertyId::margin_r
 constexpr PropertyId kPaddings[4] = {PropertyId::padding_top, PropertyId::padding_right,
                                      PropertyId::padding_bottom, PropertyId::padding_left};
 constexpr PropertyId kBorderWidths[4] = {
-    PropertyId::border_top_width, PropertyId::border_right_width,
-    PropertyId::border_bottom_width, PropertyId::border_left_width};
+    PropertyId::border_top_width, PropertyId::border_right_width, PropertyId::border_bottom_width,
+    PropertyId::border_left_width};
 constexpr PropertyId kBorderColours[4] = {
-    PropertyId::border_top_color, PropertyId::border_right_color,
-    PropertyId::border_bottom_color, PropertyId::border_left_color};
+    PropertyId::border_top_color, PropertyId::border_right_color, PropertyId::border_bottom_color,
+    PropertyId::border_left_color};
 
 bool parse_lengths(std::string_view value, bool allow_auto, std::vector<Length>& out) {
     for (std::string_view word : split_words(value)) {
@@ -168,8 +172,8 @@ bool parse_property(std::string_view raw_name, std::string_view raw_value,
                                              {"inline-block", int(Display::inline_block)},
                                              {"flex", int(Display::flex)}});
     if (name == "position")
-        return keyword(PropertyId::position, {{"static", int(Position::static_)},
-                                              {"absolute", int(Position::absolute)}});
+        return keyword(PropertyId::position,
+                       {{"static", int(Position::static_)}, {"absolute", int(Position::absolute)}});
     if (name == "left") return single_length(PropertyId::left, true, false);
     if (name == "top") return single_length(PropertyId::top, true, false);
     if (name == "right") return single_length(PropertyId::right, true, false);
@@ -194,7 +198,8 @@ bool parse_property(std::string_view raw_name, std::string_view raw_value,
         if (name == "border-" + side)
             return parse_border(value, &kBorderWidths[i], &kBorderColours[i], 1, out) ||
                    bad_value();
-        if (name == "border-" + side + "-width") return single_length(kBorderWidths[i], false, false);
+        if (name == "border-" + side + "-width")
+            return single_length(kBorderWidths[i], false, false);
         if (name == "border-" + side + "-color") return colour(kBorderColours[i]);
     }
     if (name == "border")
@@ -218,7 +223,8 @@ bool parse_property(std::string_view raw_name, std::string_view raw_value,
         for (int i = 0; i < 4; ++i) out.push_back(colour_declaration(kBorderColours[i], sides[i]));
         return true;
     }
-    if (name == "background-color" || name == "background") return colour(PropertyId::background_color);
+    if (name == "background-color" || name == "background")
+        return colour(PropertyId::background_color);
     if (name == "color") return colour(PropertyId::color);
     if (name == "font-family") {
         // The first family of a list; quotes are dropped.
@@ -241,8 +247,10 @@ bool parse_property(std::string_view raw_name, std::string_view raw_value,
     }
     if (name == "font-weight") {
         int weight = 0;
-        if (value == "normal") weight = 400;
-        else if (value == "bold") weight = 700;
+        if (value == "normal")
+            weight = 400;
+        else if (value == "bold")
+            weight = 700;
         else {
             auto r = std::from_chars(value.data(), value.data() + value.size(), weight);
             if (r.ec != std::errc() || r.ptr != value.data() + value.size() || weight < 1 ||
@@ -260,11 +268,11 @@ bool parse_property(std::string_view raw_name, std::string_view raw_value,
         return single_length(PropertyId::line_height, false, true);
     }
     if (name == "white-space")
-        return keyword(PropertyId::white_space, {{"normal", int(WhiteSpace::normal)},
-                                                 {"nowrap", int(WhiteSpace::nowrap)}});
+        return keyword(PropertyId::white_space,
+                       {{"normal", int(WhiteSpace::normal)}, {"nowrap", int(WhiteSpace::nowrap)}});
     if (name == "overflow-y" || name == "overflow")
-        return keyword(PropertyId::overflow_y, {{"visible", int(Overflow::visible)},
-                                                {"auto", int(Overflow::automatic)}});
+        return keyword(PropertyId::overflow_y,
+                       {{"visible", int(Overflow::visible)}, {"auto", int(Overflow::automatic)}});
     if (name == "cursor") {
         Declaration d;
         d.id = PropertyId::cursor;
@@ -272,7 +280,8 @@ bool parse_property(std::string_view raw_name, std::string_view raw_value,
         out.push_back(d);
         return true;
     }
-    if (name == "pointer-events") return keyword(PropertyId::pointer_events, {{"auto", 1}, {"none", 0}});
+    if (name == "pointer-events")
+        return keyword(PropertyId::pointer_events, {{"auto", 1}, {"none", 0}});
     if (name == "tab-index") return keyword(PropertyId::tab_index, {{"none", 0}, {"auto", 1}});
     if (name == "align-items")
         return keyword(PropertyId::align_items, {{"flex-start", int(AlignItems::flex_start)},

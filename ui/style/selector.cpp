@@ -7,8 +7,8 @@ namespace lanterix::ui {
 namespace {
 
 bool is_name_char(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '-' || c == '_' || static_cast<unsigned char>(c) >= 0x80;
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '_' || static_cast<unsigned char>(c) >= 0x80;
 }
 
 bool parse_compound(std::string_view text, CompoundSelector& out, std::string& message) {
@@ -75,8 +75,8 @@ bool parse_selector_group(std::string_view text, std::vector<ComplexSelector>& o
                    one[j] != '\r')
                 ++j;
             std::string_view word = one.substr(start, j - start);
-            while (j < one.size() && (one[j] == ' ' || one[j] == '\t' || one[j] == '\n' ||
-                                      one[j] == '\r'))
+            while (j < one.size() &&
+                   (one[j] == ' ' || one[j] == '\t' || one[j] == '\n' || one[j] == '\r'))
                 ++j;
             if (word == ">" || word == "+" || word == "~") {
                 message = "unsupported combinator '" + std::string(word) + "'";

@@ -33,11 +33,13 @@ StyleSheet parse_style_sheet(std::string_view source, std::vector<std::string>& 
     std::string text = strip_comments(source, messages);
     size_t i = 0;
     auto line_of = [&](size_t at) {
-        return 1 + size_t(std::count(text.begin(), text.begin() + long(std::min(at, text.size())), '\n'));
+        return 1 + size_t(std::count(text.begin(), text.begin() + long(std::min(at, text.size())),
+                                     '\n'));
     };
     while (i < text.size()) {
         size_t open = text.find_first_of("{}", i);
-        std::string_view head = trim(std::string_view(text).substr(i, open == std::string::npos ? std::string::npos : open - i));
+        std::string_view head = trim(std::string_view(text).substr(
+            i, open == std::string::npos ? std::string::npos : open - i));
         if (open == std::string::npos) {
             if (!head.empty())
                 messages.push_back("line " + std::to_string(line_of(i + 1)) +
@@ -65,8 +67,8 @@ StyleSheet parse_style_sheet(std::string_view source, std::vector<std::string>& 
                 if (text[j] == '{') ++depth;
                 if (text[j] == '}') --depth;
             }
-            messages.push_back("line " + std::to_string(line_of(open)) +
-                               ": unsupported block '" + std::string(head) + "'");
+            messages.push_back("line " + std::to_string(line_of(open)) + ": unsupported block '" +
+                               std::string(head) + "'");
             i = j;
             continue;
         }

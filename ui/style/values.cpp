@@ -11,8 +11,8 @@ std::string_view trim(std::string_view text) {
     while (begin < end && (text[begin] == ' ' || text[begin] == '\t' || text[begin] == '\n' ||
                            text[begin] == '\r'))
         ++begin;
-    while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t' ||
-                           text[end - 1] == '\n' || text[end - 1] == '\r'))
+    while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t' || text[end - 1] == '\n' ||
+                           text[end - 1] == '\r'))
         --end;
     return text.substr(begin, end - begin);
 }
@@ -58,14 +58,21 @@ std::optional<Colour> parse_colour(std::string_view text) {
     for (char c : digits) {
         if (hex_digit(c) < 0) return std::nullopt;
     }
-    auto pair = [&](size_t i) { return uint8_t(hex_digit(digits[i]) * 16 + hex_digit(digits[i + 1])); };
+    auto pair = [&](size_t i) {
+        return uint8_t(hex_digit(digits[i]) * 16 + hex_digit(digits[i + 1]));
+    };
     auto single = [&](size_t i) { return uint8_t(hex_digit(digits[i]) * 17); };
     switch (digits.size()) {
-    case 3: return Colour{single(0), single(1), single(2), 255};
-    case 4: return Colour{single(0), single(1), single(2), single(3)};
-    case 6: return Colour{pair(0), pair(2), pair(4), 255};
-    case 8: return Colour{pair(0), pair(2), pair(4), pair(6)};
-    default: return std::nullopt;
+        case 3:
+            return Colour{single(0), single(1), single(2), 255};
+        case 4:
+            return Colour{single(0), single(1), single(2), single(3)};
+        case 6:
+            return Colour{pair(0), pair(2), pair(4), 255};
+        case 8:
+            return Colour{pair(0), pair(2), pair(4), pair(6)};
+        default:
+            return std::nullopt;
     }
 }
 

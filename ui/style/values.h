@@ -11,9 +11,9 @@ namespace lanterix::ui {
 enum class Unit : uint8_t {
     automatic,  // "auto" (also "none" for max-height)
     px,
-    dp,         // density-independent pixels: px x the context's ratio
+    dp,  // density-independent pixels: px x the context's ratio
     percent,
-    number,     // unitless, for line-height
+    number,  // unitless, for line-height
 };
 
 struct Length {

@@ -16,8 +16,12 @@ bool SystemInterface::log_message(LogType, const std::string& message) {
 }
 
 void SystemInterface::set_mouse_cursor(const std::string&) {}
-void SystemInterface::set_clipboard_text(const std::string& text) { clipboard_ = text; }
-void SystemInterface::get_clipboard_text(std::string& text) { text = clipboard_; }
+void SystemInterface::set_clipboard_text(const std::string& text) {
+    clipboard_ = text;
+}
+void SystemInterface::get_clipboard_text(std::string& text) {
+    text = clipboard_;
+}
 void SystemInterface::activate_keyboard(Vector2f, float) {}
 void SystemInterface::deactivate_keyboard() {}
 
@@ -60,6 +64,19 @@ bool FileInterface::load_file(const std::string& path, std::string& out) {
     return true;
 }
 
+bool read_file_bytes(const std::string& path, std::vector<uint8_t>& out) {
+    FileInterface& files = file_interface();
+    FileInterface::FileHandle file = files.open(path);
+    if (!file) return false;
+    files.seek(file, 0, SEEK_END);
+    size_t size = files.tell(file);
+    files.seek(file, 0, SEEK_SET);
+    out.resize(size);
+    out.resize(size ? files.read(out.data(), size, file) : 0);
+    files.close(file);
+    return true;
+}
+
 namespace {
 
 SystemInterface& default_system() {
@@ -77,12 +94,18 @@ FileInterface* installed_files = nullptr;
 
 }  // namespace
 
-void set_system_interface(SystemInterface* system) { installed_system = system; }
+void set_system_interface(SystemInterface* system) {
+    installed_system = system;
+}
 SystemInterface& system_interface() {
     return installed_system ? *installed_system : default_system();
 }
-void set_file_interface(FileInterface* files) { installed_files = files; }
-FileInterface& file_interface() { return installed_files ? *installed_files : default_files(); }
+void set_file_interface(FileInterface* files) {
+    installed_files = files;
+}
+FileInterface& file_interface() {
+    return installed_files ? *installed_files : default_files();
+}
 
 void log(LogType type, const std::string& message) {
     system_interface().log_message(type, message);

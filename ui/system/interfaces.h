@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace lanterix::ui {
 
@@ -89,6 +90,10 @@ public:
     // The whole file; false when it cannot be opened.
     virtual bool load_file(const std::string& path, std::string& out);
 };
+
+// Reads a whole file through the installed file interface: opened, measured by seeking to the
+// end, read and closed. False when it cannot be opened.
+bool read_file_bytes(const std::string& path, std::vector<uint8_t>& out);
 
 // The installed interfaces. Until the program installs its own, defaults that print to
 // standard error and read files with the C library are used. Not owned.

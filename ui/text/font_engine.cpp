@@ -38,7 +38,8 @@ public:
 
     ~FontRegistry() { release(); }
 
-    bool add(std::vector<uint8_t> bytes, const std::string& family, int weight, std::string* error) {
+    bool add(std::vector<uint8_t> bytes, const std::string& family, int weight,
+             std::string* error) {
         if (!library_ && FT_Init_FreeType(&library_) != 0) {
             if (error) *error = "FreeType cannot start";
             return false;
@@ -64,7 +65,8 @@ public:
         if (found != instances_.end()) return found->second.get();
         auto made = std::make_unique<FontInstance>();
         FT_Face ft = nullptr;
-        if (FT_New_Memory_Face(library_, face->bytes->data(), FT_Long(face->bytes->size()), 0, &ft) != 0)
+        if (FT_New_Memory_Face(library_, face->bytes->data(), FT_Long(face->bytes->size()), 0,
+                               &ft) != 0)
             return nullptr;
         FT_Set_Char_Size(ft, 0, FT_F26Dot6(size64), 72, 72);
         made->face_ = ft;
@@ -82,7 +84,8 @@ public:
         const Face* best = nullptr;
         for (const auto& f : faces_) {
             if (f->family != wanted) continue;
-            if (!best || std::abs(f->weight - weight) < std::abs(best->weight - weight)) best = f.get();
+            if (!best || std::abs(f->weight - weight) < std::abs(best->weight - weight))
+                best = f.get();
         }
         return best;
     }
@@ -90,7 +93,8 @@ public:
     const Face* any(int weight) const {
         const Face* best = nullptr;
         for (const auto& f : faces_) {
-            if (!best || std::abs(f->weight - weight) < std::abs(best->weight - weight)) best = f.get();
+            if (!best || std::abs(f->weight - weight) < std::abs(best->weight - weight))
+                best = f.get();
         }
         return best;
     }
@@ -212,6 +216,8 @@ FontInstance* fallback_font_instance(int weight, float size) {
     return registry.instance(registry.any(weight), size);
 }
 
-void release_fonts() { FontRegistry::get().release(); }
+void release_fonts() {
+    FontRegistry::get().release();
+}
 
 }  // namespace lanterix::ui

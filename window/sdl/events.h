@@ -12,8 +12,8 @@ namespace korvid::sdl {
 enum class EventType : uint8_t {
     none,
     quit,
-    window_close,          // the user asked to close one window
-    window_resized,        // width and height: the window's new size in pixels
+    window_close,    // the user asked to close one window
+    window_resized,  // width and height: the window's new size in pixels
     window_focus_gained,
     window_focus_lost,
     key_down,
@@ -23,7 +23,7 @@ enum class EventType : uint8_t {
     mouse_button_down,
     mouse_button_up,
     mouse_wheel,
-    gamepad_added,         // gamepad: the new pad's instance id
+    gamepad_added,  // gamepad: the new pad's instance id
     gamepad_removed,
     gamepad_button_down,
     gamepad_button_up,
@@ -98,15 +98,16 @@ constexpr uint8_t left_x = 0, left_y = 1, right_x = 2, right_y = 3, left_trigger
 
 // Key codes. Printable keys are their character; the others are a scan code with bit 30 set.
 namespace key {
-constexpr int32_t from_scancode(int32_t scancode) { return scancode | (1 << 30); }
+constexpr int32_t from_scancode(int32_t scancode) {
+    return scancode | (1 << 30);
+}
 constexpr int32_t unknown = 0;
 constexpr int32_t return_ = '\r', escape = 27, backspace = '\b', tab = '\t', space = ' ';
 constexpr int32_t quote = '\'', comma = ',', minus = '-', period = '.', slash = '/';
 constexpr int32_t semicolon = ';', equals = '=', left_bracket = '[', backslash = '\\';
 constexpr int32_t right_bracket = ']', backquote = '`', plus = '+', quotedbl = '"';
 constexpr int32_t delete_ = 127;
-constexpr int32_t d0 = '0', d9 = '9', a = 'a', e = 'e', m = 'm', p = 'p', q = 'q', s = 's',
-                  z = 'z';
+constexpr int32_t d0 = '0', d9 = '9', a = 'a', e = 'e', m = 'm', p = 'p', q = 'q', s = 's', z = 'z';
 constexpr int32_t caps_lock = from_scancode(57);
 constexpr int32_t f1 = from_scancode(58), f2 = from_scancode(59), f3 = from_scancode(60),
                   f12 = from_scancode(69);
@@ -123,9 +124,8 @@ constexpr int32_t num_lock_clear = from_scancode(83), kp_divide = from_scancode(
 constexpr int32_t f13 = from_scancode(104), f15 = from_scancode(106);
 constexpr int32_t help = from_scancode(117), clear = from_scancode(156);
 constexpr int32_t lctrl = from_scancode(224), lshift = from_scancode(225),
-                  lalt = from_scancode(226), lgui = from_scancode(227),
-                  rctrl = from_scancode(228), rshift = from_scancode(229),
-                  ralt = from_scancode(230), rgui = from_scancode(231);
+                  lalt = from_scancode(226), lgui = from_scancode(227), rctrl = from_scancode(228),
+                  rshift = from_scancode(229), ralt = from_scancode(230), rgui = from_scancode(231);
 }  // namespace key
 
 }  // namespace korvid::sdl

@@ -30,7 +30,9 @@ std::string renderer_name(Renderer* renderer) {
     return info.name;
 }
 
-int set_render_vsync(Renderer* renderer, bool on) { return SDL_RenderSetVSync(renderer, on); }
+int set_render_vsync(Renderer* renderer, bool on) {
+    return SDL_RenderSetVSync(renderer, on);
+}
 
 void renderer_output_size(Renderer* renderer, int& width, int& height) {
     width = height = 0;
@@ -63,8 +65,12 @@ int set_draw_color(Renderer* renderer, uint8_t r, uint8_t g, uint8_t b, uint8_t 
     return SDL_SetRenderDrawColor(renderer, r, g, b, a);
 }
 
-int clear(Renderer* renderer) { return SDL_RenderClear(renderer); }
-void present(Renderer* renderer) { SDL_RenderPresent(renderer); }
+int clear(Renderer* renderer) {
+    return SDL_RenderClear(renderer);
+}
+void present(Renderer* renderer) {
+    SDL_RenderPresent(renderer);
+}
 
 int render_geometry(Renderer* renderer, Texture* texture, const Vertex* vertices, int count,
                     const int* indices, int index_count) {

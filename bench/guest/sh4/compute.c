@@ -1,23 +1,10 @@
 /* Compute-bound guest work for the interpreter benchmark: a table-driven CRC-32 over a buffer
    and an insertion sort, repeated forever. */
-static unsigned int crc_table[256];
+#include "crc32.h"
+
 static unsigned char buffer[4096];
 static int values[128];
 volatile unsigned int sink;
-
-static void make_table(void) {
-    for (unsigned int i = 0; i < 256; ++i) {
-        unsigned int c = i;
-        for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        crc_table[i] = c;
-    }
-}
-
-static unsigned int crc32(const unsigned char* p, unsigned int n) {
-    unsigned int c = 0xFFFFFFFFu;
-    while (n--) c = crc_table[(c ^ *p++) & 0xFF] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFu;
-}
 
 static void sort(int* v, int n) {
     for (int i = 1; i < n; ++i) {
@@ -28,7 +15,7 @@ static void sort(int* v, int n) {
 }
 
 int main(void) {
-    make_table();
+    make_crc_table();
     unsigned int seed = 12345;
     for (;;) {
         for (int i = 0; i < 4096; ++i) buffer[i] = (unsigned char)(seed = seed * 1664525u + 1013904223u) ;

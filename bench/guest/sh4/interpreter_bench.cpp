@@ -3,12 +3,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "bench/support/guest_image.h"
 #include "guest/runtime/context.h"
 #include "guest/runtime/memory.h"
 #include "guest/runtime/runtime.h"
@@ -41,14 +40,8 @@ private:
 };
 
 void BM_InterpretCompute(benchmark::State& state) {
-    const std::string path = std::string(KORVID_GUEST_DIR) + "/sh4_bench_compute.bin";
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        state.SkipWithError(("cannot open " + path).c_str());
-        return;
-    }
-    const std::vector<char> image((std::istreambuf_iterator<char>(in)),
-                                  std::istreambuf_iterator<char>());
+    const std::vector<char> image = korvid::bench::read_guest_image(state, "sh4_bench_compute");
+    if (image.empty()) return;
     BenchMemory mem;
     std::copy(image.begin(), image.end(), mem.ram + (link_address & 0xFFFFFF));
 

@@ -1,6 +1,6 @@
 // A 10,000-triangle textured scene rendered into a 640x480 offscreen target: renders per second
-// and the CPU time per render spent parsing the TA words, on texture work and on recording up
-// to the submit (target: under 2 ms together).
+// and the CPU time per render (of the rendering thread) spent parsing the TA words, on texture
+// work and on recording up to and including the submit (target: under 2 ms together).
 //
 // Two shapes of the same 10,000 triangles: strips of 20 triangles, as models arrive, and one
 // triangle per strip, the worst case for recording. A tenth of the strips are translucent and
@@ -11,6 +11,10 @@
 #include <chrono>
 #include <cstdio>
 #include <random>
+
+#if defined(__unix__)
+#include <time.h>
+#endif
 
 #include "render/display_list/display_list.h"
 #include "render/display_list/frame_params.h"
@@ -31,6 +35,18 @@ constexpr std::uint32_t texture_count = 16;
 
 double ms_since(Clock::time_point t) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
+
+// This thread's CPU time in milliseconds: what a render costs the game thread, whatever else
+// runs on the machine.
+double thread_ms() {
+#if defined(__unix__)
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+#else
+    return std::chrono::duration<double, std::milli>(Clock::now().time_since_epoch()).count();
+#endif
 }
 
 std::vector<std::uint32_t> scene_words(std::uint32_t per_strip) {
@@ -134,26 +150,27 @@ void BM_Render10000Triangles(benchmark::State& state) {
     std::uint64_t renders = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
+        const double parse_start = thread_ms();
         list.clear();
         list.parse(words.data(), words.size());
-        parse_ms += ms_since(start);
+        parse_ms += thread_ms() - parse_start;
 
         // The texture work alone, as render() does it first: every texture is a cache hit.
         vkResetCommandBuffer(s.scratch, 0);
         VkCommandBufferBeginInfo begin{VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
         vkBeginCommandBuffer(s.scratch, &begin);
-        const auto textures = Clock::now();
+        const double textures = thread_ms();
         s.renderer.prepare_textures(s.scratch, list, params.stride);
-        texture_ms += ms_since(textures);
+        texture_ms += thread_ms() - textures;
         vkEndCommandBuffer(s.scratch);
 
         s.renderer.textures.end_frame();
-        const auto record = Clock::now();
+        const double record = thread_ms();
         if (!s.target.render(s.renderer, list, params)) {
             state.SkipWithError(s.target.error.c_str());
             return;
         }
-        render_ms += ms_since(record);
+        render_ms += thread_ms() - record;
         if (!s.target.pixels()) {
             state.SkipWithError(s.target.error.c_str());
             return;

@@ -2,8 +2,6 @@
 // build of the same source. The two references must agree, and the interpreter with them.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -11,31 +9,10 @@
 #include <vector>
 
 #include "tests/guest/sh4/support/flat_program.h"
+#include "tests/support/programs/command.h"
 
 namespace korvid::sh4 {
 namespace {
-
-struct Outcome {
-    std::string output;
-    int exit_code = -1;
-};
-
-// Runs a command and collects its standard output and exit status.
-Outcome run_command(const std::string& command) {
-    Outcome o;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return o;
-    std::array<char, 4096> buf;
-    std::size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0) o.output.append(buf.data(), n);
-    const int status = pclose(pipe);
-    o.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return o;
-}
-
-bool have_qemu() {
-    return run_command("command -v qemu-sh4 >/dev/null 2>&1; echo $?").output == "0\n";
-}
 
 std::vector<std::string> programs() {
     std::vector<std::string> names;
@@ -54,10 +31,10 @@ TEST_P(Sh4Differential, InterpreterAgreesWithQemuAndTheHostBuild) {
     ASSERT_TRUE(std::filesystem::exists(elf)) << elf;
     ASSERT_TRUE(std::filesystem::exists(host)) << host;
 
-    const Outcome reference = run_command("'" + host + "'");
+    const auto reference = test::run_command("'" + host + "'");
     ASSERT_FALSE(reference.output.empty());
-    if (have_qemu()) {
-        const Outcome qemu = run_command("qemu-sh4 -cpu sh7750r '" + elf + "'");
+    if (test::have_program("qemu-sh4")) {
+        const auto qemu = test::run_command("qemu-sh4 -cpu sh7750r '" + elf + "'");
         ASSERT_EQ(qemu.output, reference.output) << "the two references disagree";
         ASSERT_EQ(qemu.exit_code, reference.exit_code) << "the two references disagree";
     }

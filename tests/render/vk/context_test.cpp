@@ -90,6 +90,7 @@ TEST(MemoryType, LowestAllowedTypeWithEveryWantedFlag) {
 }
 
 TEST(VkContextCreate, WithoutValidationNoMessenger) {
+    keep_drivers_loaded();
     VkContext context;
     ASSERT_TRUE(context.create({"VK_KHR_surface"}, false)) << context.error;
     EXPECT_EQ(context.debug_messenger, VK_NULL_HANDLE);

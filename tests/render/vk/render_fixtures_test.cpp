@@ -541,10 +541,12 @@ TEST_P(RenderFixture, MatchesTheConsolesRules) {
     GetParam().build(scene);
     ASSERT_TRUE(start());
     renderer.set_memory(vram.data(), vram.size(), palette_ram.data(), scene.palette_format);
-    if (scene.env) setenv(scene.env, "0", 1);
     list.clear();
     list.parse(scene.ta.words.data(), scene.ta.words.size());
-    if (!scene.regs.empty()) ASSERT_TRUE(list.add_background(scene.regs.data(), vram.data(), vram.size()));
+    if (!scene.regs.empty()) {
+        ASSERT_TRUE(list.add_background(scene.regs.data(), vram.data(), vram.size()));
+    }
+    if (scene.env) setenv(scene.env, "0", 1);
     const bool rendered = render_list();
     if (scene.env) unsetenv(scene.env);
     ASSERT_TRUE(rendered) << target.error;

@@ -1,6 +1,8 @@
 #include "tests/render/vk/vk_test.h"
 #include "tests/support/render/texture_writer.h"
 
+#include <dlfcn.h>
+
 #include <cstdlib>
 #include <sstream>
 
@@ -20,7 +22,22 @@ std::ostream& operator<<(std::ostream& out, const Rgba& p) {
                                          << expected;
 }
 
+void keep_drivers_loaded() {
+    static const bool done = [] {
+        for (const char* library : {"libvulkan_lvp.so", "libVkLayer_khronos_validation.so"})
+            dlopen(library, RTLD_NOW | RTLD_NODELETE);
+        return true;
+    }();
+    (void)done;
+}
+
+// Sanitizer builds: what the driver and the layer keep until exit is not reported.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libVkLayer_khronos_validation.so\nleak:libvulkan_lvp.so\nleak:libLLVM\n";
+}
+
 void VkTest::SetUp() {
+    keep_drivers_loaded();
     // The validation layer reads its switches from the environment when the instance is made.
     setenv("VK_LAYER_ENABLES", "VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT", 1);
     clear_injected_failures();

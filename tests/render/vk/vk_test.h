@@ -33,6 +33,11 @@ std::ostream& operator<<(std::ostream& out, const Rgba& p);
 // Every channel within `tolerance` of the expected one.
 ::testing::AssertionResult near(const Rgba& actual, const Rgba& expected, int tolerance);
 
+// The CPU driver and the validation layer stay loaded until the process ends, so that the
+// leak checker of sanitizer builds can name them in its reports (their own allocations at exit
+// are theirs, not ours; Vulkan objects we leak are reported by the validation layer).
+void keep_drivers_loaded();
+
 class VkTest : public ::testing::Test {
 protected:
     void SetUp() override;

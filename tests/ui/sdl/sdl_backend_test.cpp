@@ -21,7 +21,8 @@ constexpr int kWidth = 800, kHeight = 450;
 std::string page_with_image() {
     std::string rml = ui::test::sample_page(12);
     rml.insert(rml.find("</body>"),
-               "<img id='art' src='art.png' style='position: absolute; left: 560px; top: 40px; width: 64px; height: 48px;'/>");
+               "<img id='art' src='art.png' style='position: absolute; left: 560px; top: 40px; "
+               "width: 64px; height: 48px;'/>");
     return rml;
 }
 
@@ -43,7 +44,8 @@ protected:
         ASSERT_EQ(sdl::init(sdl::init_video), 0) << sdl::error();
         window_ = sdl::create_window("backend", kWidth, kHeight, sdl::window_hidden);
         ASSERT_NE(window_, nullptr) << sdl::error();
-        uint32_t flags = sdl::renderer_target_texture | (GetParam() ? uint32_t(sdl::renderer_software) : 0u);
+        uint32_t flags =
+            sdl::renderer_target_texture | (GetParam() ? uint32_t(sdl::renderer_software) : 0u);
         renderer_ = sdl::create_renderer(window_, flags);
         ASSERT_NE(renderer_, nullptr) << sdl::error();
     }
@@ -78,7 +80,8 @@ TEST_P(SdlBackend, SamplePageMatchesTheSoftwareRenderer) {
         context.set_density_independent_pixel_ratio(float(kHeight) / 720.0f);
         context.load_document_from_memory(page_with_image(), url)->show();
         context.process_mouse_move(200, 120, 0);
-        sdl::Texture* target = sdl::create_rgba_texture(renderer_, sdl::TextureAccess::target, kWidth, kHeight);
+        sdl::Texture* target =
+            sdl::create_rgba_texture(renderer_, sdl::TextureAccess::target, kWidth, kHeight);
         ASSERT_NE(target, nullptr) << sdl::error();
         ASSERT_EQ(sdl::set_render_target(renderer_, target), 0) << sdl::error();
         render.begin_frame();
@@ -93,7 +96,8 @@ TEST_P(SdlBackend, SamplePageMatchesTheSoftwareRenderer) {
     for (size_t i = 0; i < got.size(); ++i) {
         int diff = 0;
         for (int shift = 0; shift < 24; shift += 8) {
-            diff = std::max(diff, std::abs(int((got[i] >> shift) & 0xff) - int((expected[i] >> shift) & 0xff)));
+            diff = std::max(
+                diff, std::abs(int((got[i] >> shift) & 0xff) - int((expected[i] >> shift) & 0xff)));
         }
         if (diff > 2) ++differing;
         if (diff > worst) {

@@ -29,21 +29,22 @@ TEST_P(SdlKeys, MapToKeyIdentifiers) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SdlKeys,
-    ::testing::Values(KeyCase{"a", 'a', KI_A}, KeyCase{"z", 'z', KI_Z}, KeyCase{"digit7", '7', KI_7},
-                      KeyCase{"return", sdl::key::return_, KI_RETURN}, KeyCase{"space", ' ', KI_SPACE},
-                      KeyCase{"backspace", sdl::key::backspace, KI_BACK},
-                      KeyCase{"plus", '+', KI_OEM_PLUS}, KeyCase{"equals", '=', KI_UNKNOWN},
-                      KeyCase{"apostrophe", '\'', KI_UNKNOWN}, KeyCase{"double_quote", '"', KI_OEM_7},
-                      KeyCase{"grave", '`', KI_OEM_3}, KeyCase{"f1", sdl::key::f1, KI_F1},
-                      KeyCase{"f12", sdl::key::f12, KI_F12}, KeyCase{"f15", sdl::key::f15, KI_F15},
-                      KeyCase{"left", sdl::key::left, KI_LEFT}, KeyCase{"up", sdl::key::up, KI_UP},
-                      KeyCase{"right", sdl::key::right, KI_RIGHT}, KeyCase{"down", sdl::key::down, KI_DOWN},
-                      KeyCase{"page_up", sdl::key::page_up, KI_PRIOR},
-                      KeyCase{"keypad_enter", sdl::key::kp_enter, KI_NUMPADENTER},
-                      KeyCase{"keypad_0", sdl::key::kp_0, KI_NUMPAD0}, KeyCase{"keypad_9", sdl::key::kp_9, KI_NUMPAD9},
-                      KeyCase{"keypad_equals", sdl::key::kp_equals, KI_OEM_NEC_EQUAL},
-                      KeyCase{"num_lock", sdl::key::num_lock_clear, KI_NUMLOCK},
-                      KeyCase{"right_gui", sdl::key::rgui, KI_RMETA}),
+    ::testing::Values(
+        KeyCase{"a", 'a', KI_A}, KeyCase{"z", 'z', KI_Z}, KeyCase{"digit7", '7', KI_7},
+        KeyCase{"return", sdl::key::return_, KI_RETURN}, KeyCase{"space", ' ', KI_SPACE},
+        KeyCase{"backspace", sdl::key::backspace, KI_BACK}, KeyCase{"plus", '+', KI_OEM_PLUS},
+        KeyCase{"equals", '=', KI_UNKNOWN}, KeyCase{"apostrophe", '\'', KI_UNKNOWN},
+        KeyCase{"double_quote", '"', KI_OEM_7}, KeyCase{"grave", '`', KI_OEM_3},
+        KeyCase{"f1", sdl::key::f1, KI_F1}, KeyCase{"f12", sdl::key::f12, KI_F12},
+        KeyCase{"f15", sdl::key::f15, KI_F15}, KeyCase{"left", sdl::key::left, KI_LEFT},
+        KeyCase{"up", sdl::key::up, KI_UP}, KeyCase{"right", sdl::key::right, KI_RIGHT},
+        KeyCase{"down", sdl::key::down, KI_DOWN}, KeyCase{"page_up", sdl::key::page_up, KI_PRIOR},
+        KeyCase{"keypad_enter", sdl::key::kp_enter, KI_NUMPADENTER},
+        KeyCase{"keypad_0", sdl::key::kp_0, KI_NUMPAD0},
+        KeyCase{"keypad_9", sdl::key::kp_9, KI_NUMPAD9},
+        KeyCase{"keypad_equals", sdl::key::kp_equals, KI_OEM_NEC_EQUAL},
+        KeyCase{"num_lock", sdl::key::num_lock_clear, KI_NUMLOCK},
+        KeyCase{"right_gui", sdl::key::rgui, KI_RMETA}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SdlInput, KeyIdentifiersTheMenusCompareWith) {
@@ -98,7 +99,8 @@ class ImageLoader : public ::testing::TestWithParam<LoaderCase> {};
 
 TEST_P(ImageLoader, AcceptsPngOnly) {
     const LoaderCase& c = GetParam();
-    std::vector<uint8_t> bytes = c.valid_png ? tiny_png() : std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8};
+    std::vector<uint8_t> bytes =
+        c.valid_png ? tiny_png() : std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8};
     sdl::clear_error();
     sdl::Surface* surface =
         IMG_LoadTyped_IO(sdl::stream_from_const_memory(bytes.data(), bytes.size()), true, c.type);
@@ -118,11 +120,12 @@ TEST_P(ImageLoader, AcceptsPngOnly) {
 
 INSTANTIATE_TEST_SUITE_P(
     Types, ImageLoader,
-    ::testing::Values(LoaderCase{"png", "png", true, ""}, LoaderCase{"upper_case_png", "PNG", true, ""},
-                      LoaderCase{"no_type_counts_as_png", nullptr, true, ""},
-                      LoaderCase{"jpg", "jpg", true, "IMG_LoadTyped_IO: only PNG is supported (got jpg)"},
-                      LoaderCase{"empty_type", "", true, "IMG_LoadTyped_IO: only PNG is supported (got )"},
-                      LoaderCase{"not_a_png", "png", false, "PNG: png: "}),
+    ::testing::Values(
+        LoaderCase{"png", "png", true, ""}, LoaderCase{"upper_case_png", "PNG", true, ""},
+        LoaderCase{"no_type_counts_as_png", nullptr, true, ""},
+        LoaderCase{"jpg", "jpg", true, "IMG_LoadTyped_IO: only PNG is supported (got jpg)"},
+        LoaderCase{"empty_type", "", true, "IMG_LoadTyped_IO: only PNG is supported (got )"},
+        LoaderCase{"not_a_png", "png", false, "PNG: png: "}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ImageLoader, NoStream) {
@@ -132,7 +135,9 @@ TEST(ImageLoader, NoStream) {
 
 class SdlVideo : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_EQ(sdl::init(sdl::init_video | sdl::init_events), 0) << sdl::error(); }
+    void SetUp() override {
+        ASSERT_EQ(sdl::init(sdl::init_video | sdl::init_events), 0) << sdl::error();
+    }
     void TearDown() override { sdl::quit(); }
 };
 
@@ -205,7 +210,8 @@ TEST_F(SdlVideo, WindowIconFromTheRegisteredPng) {
         const void* data;
         size_t size;
         const char* output;
-    } cases[] = {{nullptr, 0, ""}, {good.data(), good.size(), ""},
+    } cases[] = {{nullptr, 0, ""},
+                 {good.data(), good.size(), ""},
                  {bad, sizeof(bad), "lanterix: window icon: png: "}};
     for (const IconCase& c : cases) {
         lanterix::set_embedded_icon(c.data, c.size);

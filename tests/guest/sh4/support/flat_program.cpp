@@ -1,12 +1,10 @@
 #include "tests/guest/sh4/support/flat_program.h"
 
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 #include "guest/runtime/runtime.h"
 #include "guest/sh4/interpreter.h"
+#include "tests/support/programs/elf_image.h"
 
 namespace korvid::sh4::testing {
 namespace {
@@ -56,17 +54,6 @@ private:
     std::string& out_;
 };
 
-std::uint32_t le32(const std::vector<std::uint8_t>& b, std::size_t at) {
-    if (at + 4 > b.size()) throw std::runtime_error("truncated ELF file");
-    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) |
-           (static_cast<std::uint32_t>(b[at + 3]) << 24);
-}
-
-std::uint32_t le16(const std::vector<std::uint8_t>& b, std::size_t at) {
-    if (at + 2 > b.size()) throw std::runtime_error("truncated ELF file");
-    return b[at] | (b[at + 1] << 8);
-}
-
 }  // namespace
 
 FlatMemory::FlatMemory() : storage_(ram_size) {
@@ -112,36 +99,16 @@ void FlatMemory::sq_write(std::uint32_t, std::uint32_t) {
 void FlatMemory::prefetch(std::uint32_t) {}
 
 std::uint32_t load_elf(const std::string& path, FlatMemory& mem) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot open " + path);
-    const std::vector<std::uint8_t> b((std::istreambuf_iterator<char>(in)),
-                                      std::istreambuf_iterator<char>());
-    if (b.size() < 52 ||
-        std::memcmp(b.data(),
-                    "\x7F"
-                    "ELF",
-                    4) != 0 ||
-        b[4] != 1 || b[5] != 1)
-        throw std::runtime_error(path + " is not a 32-bit little-endian ELF file");
-    if (le16(b, 18) != 42) throw std::runtime_error(path + " is not an SH ELF file");
-    const std::uint32_t entry = le32(b, 24);
-    const std::uint32_t phoff = le32(b, 28);
-    const std::uint32_t phentsize = le16(b, 42), phnum = le16(b, 44);
-    for (std::uint32_t i = 0; i < phnum; ++i) {
-        const std::size_t ph = phoff + static_cast<std::size_t>(i) * phentsize;
-        if (le32(b, ph) != 1) continue;  // PT_LOAD only
-        const std::uint32_t offset = le32(b, ph + 4), vaddr = le32(b, ph + 8);
-        const std::uint32_t filesz = le32(b, ph + 16), memsz = le32(b, ph + 20);
-        if (filesz > memsz || offset + static_cast<std::uint64_t>(filesz) > b.size())
-            throw std::runtime_error(path + ": bad segment");
-        for (std::uint32_t k = 0; k < memsz; ++k) {
-            const std::uint32_t addr = vaddr + k;
+    const test::ElfImage image = test::read_elf_image(path, test::elf_machine_sh, "SH");
+    for (const auto& segment : image.segments) {
+        for (std::size_t k = 0; k < segment.bytes.size(); ++k) {
+            const std::uint32_t addr = segment.address + static_cast<std::uint32_t>(k);
             if (!memory_detail::in_ram(addr))
                 throw std::runtime_error(path + ": segment outside RAM");
-            mem.ram[addr & 0xFFFFFF] = k < filesz ? b[offset + k] : 0;
+            mem.ram[addr & 0xFFFFFF] = segment.bytes[k];
         }
     }
-    return entry;
+    return image.entry;
 }
 
 ProgramResult run_program(const std::string& elf_path, std::uint64_t max_instructions) {

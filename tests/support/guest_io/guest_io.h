@@ -1,5 +1,6 @@
-/* Output for freestanding SH-4 test programs: the Linux write and exit
-   system calls through TRAPA #0x13, and a few formatting helpers. */
+/* Output for freestanding test programs: the Linux write and exit system calls (the same
+   numbers on SH-4 and ARM; each runtime's guest_syscall makes the call), and a few formatting
+   helpers. */
 #ifndef KORVID_TESTS_GUEST_IO_H
 #define KORVID_TESTS_GUEST_IO_H
 
