@@ -28,7 +28,8 @@ std::uint32_t render_width(std::uint32_t scale, float aspect) {
 Live::Live(korvid::mem::DcMemory& memory_, korvid::pvr::Core& pvr_)
     : memory(memory_), pvr(pvr_) {
     frame_target.readback = true;
-    interpolation_target.readback = true;
+    // The in-between frame is sampled straight from its image by the present path.
+    interpolation_target.readback = false;
     overlay_presenter.premultiplied = true;
     display_list.clear();
 }
@@ -126,7 +127,7 @@ void Live::apply_render_target_request() {
     renderer.render_pass = frame_target.render_pass;
     if (interpolation_enabled) {
         interpolation_target.release();
-        interpolation_target.readback = true;
+        interpolation_target.readback = false;
         if (!interpolation_target.create(window.context, width, height))
             std::fprintf(stderr, "window: cannot rebuild the render target: %s\n",
                          interpolation_target.error.c_str());

@@ -47,6 +47,7 @@ int main(void) {
     test_ta();
     test_maple();
     test_card();
+    test_picture();
     disable_interrupts(caller_vbr);
     check_eq("no unexpected interrupts at the end", irq.unexpected, 0);
     return (int)failures;

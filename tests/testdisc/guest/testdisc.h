@@ -78,11 +78,18 @@
 #define PVR_STARTRENDER PVR_REG(0x014)
 #define PVR_PARAM_BASE PVR_REG(0x020)
 #define PVR_REGION_BASE PVR_REG(0x02C)
+#define PVR_FB_R_CTRL PVR_REG(0x044)
 #define PVR_FB_W_CTRL PVR_REG(0x048)
 #define PVR_FB_W_LINESTRIDE PVR_REG(0x04C)
+#define PVR_FB_R_SOF1 PVR_REG(0x050)
+#define PVR_FB_R_SIZE PVR_REG(0x05C)
 #define PVR_FB_W_SOF1 PVR_REG(0x060)
 #define PVR_ISP_BACKGND_D PVR_REG(0x088)
 #define PVR_ISP_BACKGND_T PVR_REG(0x08C)
+#define PVR_SPG_VBLANK_INT PVR_REG(0x0CC)
+#define PVR_SPG_CONTROL PVR_REG(0x0D0)
+#define PVR_SPG_LOAD PVR_REG(0x0D8)
+#define PVR_SPG_VBLANK PVR_REG(0x0DC)
 #define PVR_SPG_STATUS PVR_REG(0x10C)
 #define PVR_TA_OL_BASE PVR_REG(0x124)
 #define PVR_TA_ISP_BASE PVR_REG(0x128)
@@ -109,6 +116,10 @@
 // The data file's contents, as make_disc_source.py writes them.
 #define DATA_SIZE 14000u
 #define DATA_SEED 0x1234u
+
+// The test card: 640 x 480 RGB565 pixels at this video-memory offset, shown for this many fields.
+#define PICTURE_OFFSET 0x00400000u
+#define PICTURE_FIELDS 600u
 
 // The memory-card block the program writes (a user block).
 #define CARD_BLOCK 100u
@@ -176,5 +187,6 @@ void test_interrupts(void);
 void test_ta(void);
 void test_maple(void);
 void test_card(void);
+void test_picture(void);
 
 #endif

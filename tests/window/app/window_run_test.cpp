@@ -220,6 +220,32 @@ TEST_F(WindowRun, HostKeysTakeShotsAndEscapeClosesTheWindow) {
     EXPECT_TRUE(has_line(r.out, "stop: the window was closed")) << r.out;
 }
 
+TEST_F(WindowRun, TheEscapeThatClosesTheBindingsScreenDoesNotQuit) {
+    const ProgramResult r = run(
+        "window_boot_picture.bin", {"--max-frames", "1200"}, {},
+        "sleep 0.3; xdotool keydown F1; sleep 0.2; xdotool keyup F1; sleep 0.3; "
+        "xdotool keydown Escape; sleep 0.2; xdotool keyup Escape; sleep 0.5; "
+        "xdotool keydown F12; sleep 0.2; xdotool keyup F12; sleep 0.2; "
+        "xdotool keydown Escape; sleep 0.2; xdotool keyup Escape");
+    EXPECT_EQ(r.code, 0) << r.err;
+    // The run went on after the first Escape: the screenshot came between the two.
+    EXPECT_NE(line_starting(r.out, "wrote screenshot-000.ppm"), "") << r.out;
+    EXPECT_TRUE(has_line(r.out, "stop: the window was closed")) << r.out;
+}
+
+TEST_F(WindowRun, InterpolatedFramesArePresentedBetweenRenders) {
+    const ProgramResult r = run("window_boot_render.bin", {"--interpolate", "--max-frames", "20"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    const std::string line = line_starting(r.out, "interpolation: ");
+    unsigned long long drawn = 0, presented = 0;
+    ASSERT_EQ(std::sscanf(line.c_str(), "interpolation: %llu blended frames drawn, %llu presented",
+                          &drawn, &presented),
+              2)
+        << r.out;
+    EXPECT_GT(drawn, 0u);
+    EXPECT_GT(presented, 0u);
+}
+
 TEST_F(WindowRun, ThrottledFramesArePacedToTheGuestsClock) {
     const ProgramResult paced = run("window_boot_picture.bin", {"--max-frames", "30"});
     const std::string line = line_starting(paced.out, "pacing: ");
@@ -278,6 +304,40 @@ TEST_F(WindowRun, TheDxgiPathIsNotThereWithoutAWindowHandle) {
         EXPECT_TRUE(has_line(r.err, "window: not presenting through DXGI: no HWND")) << r.err;
         EXPECT_TRUE(has_line(r.out, "window: presenting through Vulkan swapchain")) << r.out;
     }
+}
+
+TEST_F(WindowRun, TheTestDiscsScreenshotHoldsItsFramebuffer) {
+    const std::string vram = (dir.path() / "vram.bin").string();
+    const std::vector<std::string> command = {
+        TESTDISC_PROGRAM, "--interpret", "--window", "--validation", "--config", TESTDISC_CONFIG,
+        "--disc", TESTDISC_IMAGE, "--vmu", (dir.path() / "card.bin").string(), "--screenshot-at",
+        "60", "--max-frames", "70", "--dump-vram", vram};
+    const ProgramResult r =
+        checked(run_command(command, {{"XDG_DATA_HOME", (dir.path() / "data").string()}},
+                            dir.path().string()));
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out.find("FAIL "), std::string::npos) << r.out;
+    EXPECT_TRUE(has_line(r.out, "window: last shown 640x480 RGB565 at 0x400000, stride +0"))
+        << r.out;
+    // The test card in video memory, read out with the low bits of each channel set.
+    const std::vector<std::uint8_t> memory = read_bytes(vram);
+    const std::vector<std::uint8_t> shot = read_bytes(dir.path() / "screenshot-000.ppm");
+    ASSERT_EQ(memory.size(), 8388608u);
+    ASSERT_EQ(shot.size(), 921615u);
+    std::size_t mismatches = 0;
+    for (std::size_t i = 0; i < 640 * 480; ++i) {
+        const std::uint32_t p = memory[0x400000 + 2 * i] | memory[0x400000 + 2 * i + 1] << 8;
+        const std::uint8_t want[3] = {std::uint8_t((p >> 11 & 31) << 3 | 7),
+                                      std::uint8_t((p >> 5 & 63) << 2 | 3),
+                                      std::uint8_t((p & 31) << 3 | 7)};
+        for (int c = 0; c < 3; ++c)
+            if (shot[15 + 3 * i + std::size_t(c)] != want[c]) ++mismatches;
+    }
+    EXPECT_EQ(mismatches, 0u);
+    // A red square in the middle of colour bars shows that the card is not empty.
+    const std::size_t centre = 15 + (240 * 640 + 320) * 3;
+    EXPECT_EQ(shot[centre], 0xFF);
+    EXPECT_EQ(shot[15 + (100 * 640 + 100) * 3 + 2], 0x07);  // the yellow bar: no blue
 }
 
 }  // namespace
