@@ -12,7 +12,9 @@
 #include "app/sound_capture.h"
 #include "app/ta_capture.h"
 #include "app/trace_hooks.h"
+#include "app/window_run.h"
 #include "guest/runtime/host_fpu.h"
+#include "window/live/live.h"
 
 namespace {
 
@@ -24,12 +26,18 @@ struct ProfileEntry {
     unsigned long long calls;
 };
 
-void print_host_profile(const korvid::sched::Scheduler& scheduler, double wall_seconds) {
+void print_host_profile(const korvid::sched::Scheduler& scheduler, bool windowed,
+                        double wall_seconds) {
     std::vector<ProfileEntry> entries;
     for (const korvid::sched::Scheduler::Event& e : scheduler.events) {
         if (e.calls == 0) continue;
         entries.push_back({e.name.c_str(), static_cast<double>(e.host_ns) / kNsPerSecond,
                            static_cast<unsigned long long>(e.calls)});
+    }
+    const RenderHookTotals& renders = render_hook_totals();
+    if (windowed && renders.renders != 0) {
+        entries.push_back({"pvr render (TA list -> GPU)", double(renders.ns) / kNsPerSecond,
+                           static_cast<unsigned long long>(renders.renders)});
     }
     std::stable_sort(entries.begin(), entries.end(),
                      [](const auto& a, const auto& b) { return a.seconds > b.seconds; });
@@ -137,7 +145,7 @@ void write_after_run_output(const RunSettings& settings, const char* program, Bo
     korvid::host_fpu::set_flush_denormals(false);
 
     if (system.scheduler.profile && wall_seconds > 0) {
-        print_host_profile(system.scheduler, wall_seconds);
+        print_host_profile(system.scheduler, c.live != nullptr, wall_seconds);
     }
     if (c.replay_installed) {
         korvid::sh4::set_replay_harness(nullptr);
@@ -147,7 +155,7 @@ void write_after_run_output(const RunSettings& settings, const char* program, Bo
     if (c.audio.stream) print_audio_summary(c.audio);
     if (c.write_hash.is_open()) close_write_hash(settings, c);
     if (c.write_log.is_open()) close_write_log(settings, c);
-    // The window statistics belong here once the program has a window host.
+    close_window_host(c);
 
     if (!settings.dump_vram.empty()) {
         const std::string& path = settings.dump_vram;

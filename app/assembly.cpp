@@ -5,9 +5,11 @@
 #include <string>
 #include <utility>
 
+#include "app/window_run.h"
 #include "console/flash/flash.h"
 #include "console/host/extension.h"
 #include "guest/runtime/env.h"
+#include "window/live/live.h"
 
 namespace {
 
@@ -105,6 +107,8 @@ std::unique_ptr<korvid::maple::VibrationPack> make_vibration_pack(const RumbleSi
     };
     return pack;
 }
+
+Console::Console() = default;
 
 Console::~Console() {
     if (replay_installed) korvid::sh4::set_replay_harness(nullptr);
@@ -208,8 +212,7 @@ int assemble_console(const RunSettings& settings, BootStage& boot, Console& c) {
     system.spg.vblank_hook = [&c, &system] { vblank_tick(system, c.press, c.vblank); };
 
     if (settings.window) {
-        std::fprintf(stderr, "window: not available in this build\n");
-        return 2;
+        if (const int code = open_window_host(settings, config, c); code >= 0) return code;
     }
 
     c.soft_clip = settings.soft_clip;

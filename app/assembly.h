@@ -31,9 +31,11 @@
 #include "sound/output/audio_output.h"
 #include "sound/rtc/rtc.h"
 
+class Live;
+
 // The assembled console and the run state its hooks share, destroyed in reverse order.
 struct Console {
-    Console() = default;
+    Console();
     ~Console();
     Console(const Console&) = delete;
     Console& operator=(const Console&) = delete;
@@ -75,6 +77,9 @@ struct Console {
     korvid::sh4::EntryFn entry = nullptr;
     const char* stop_reason = "returned from the entry function";
     int exit_code = 0;
+    bool unthrottled = false;
+    // The window host of a windowed run; last, so that it goes before what it refers to.
+    std::unique_ptr<Live> live;
 };
 
 // A vibration pack whose rumble goes to the console's rumble sink for that port.

@@ -10,6 +10,7 @@
 #include "app/diag/crash_filter.h"
 #include "app/options.h"
 #include "app/run.h"
+#include "app/window_run.h"
 #include "console/host/extension.h"
 
 int tovask_main(int argc, char** argv) {
@@ -38,9 +39,10 @@ int tovask_main(int argc, char** argv) {
     run.stop_reason = &console.stop_reason;
     run.exit_code = &console.exit_code;
 
-    // Without a window the guest always runs on the main thread.
+    // With a window the guest runs on a game thread of its own while this thread keeps the
+    // window's events flowing; without one it always runs here.
     const auto start = std::chrono::steady_clock::now();
-    run_game(run);
+    if (!run_threaded(console, run)) run_game(run);
     detach_run_hooks(console);
     for (korvid::host::Extension* e : korvid::host::extensions()) {
         e->on_stop(system, console.stop_reason);

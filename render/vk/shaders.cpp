@@ -1,5 +1,9 @@
 #include "render/vk/shaders.h"
 
+#include <string>
+
+#include "render/vk/check.h"
+
 namespace korvid::render::vk::shaders {
 
 namespace {
@@ -25,3 +29,20 @@ std::span<const std::uint32_t> modvol_vertex() { return modvol_vert; }
 std::span<const std::uint32_t> modvol_fragment() { return modvol_frag; }
 
 }  // namespace korvid::render::vk::shaders
+
+namespace korvid::render::vk {
+
+VkShaderModule create_shader_module(VkDevice device, const std::uint32_t* words,
+                                    std::size_t bytes) {
+    VkShaderModuleCreateInfo info{VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO};
+    info.codeSize = bytes;
+    info.pCode = words;
+    VkShaderModule module = VK_NULL_HANDLE;
+    std::string ignored;
+    if (!checked(ignored, "vkCreateShaderModule", "",
+                 [&] { return vkCreateShaderModule(device, &info, nullptr, &module); }))
+        return VK_NULL_HANDLE;
+    return module;
+}
+
+}  // namespace korvid::render::vk

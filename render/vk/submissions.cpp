@@ -15,6 +15,11 @@ bool Submissions::submit(VkQueue queue, VkCommandBuffer commands, VkFence fence,
     VkSubmitInfo info{VK_STRUCTURE_TYPE_SUBMIT_INFO};
     info.commandBufferCount = 1;
     info.pCommandBuffers = &commands;
+    return submit(queue, info, fence, error);
+}
+
+bool Submissions::submit(VkQueue queue, const VkSubmitInfo& info, VkFence fence,
+                         std::string& error) {
     const std::uint64_t serial = next_++;
     if (!checked(error, "vkQueueSubmit", "",
                  [&] { return vkQueueSubmit(queue, 1, &info, fence); }))

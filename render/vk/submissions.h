@@ -24,6 +24,8 @@ public:
     // vkQueueSubmit of one command buffer signalling `fence`; the serial it took is recorded with
     // the fence. On failure `error` is "vkQueueSubmit failed" and nothing is recorded.
     bool submit(VkQueue queue, VkCommandBuffer commands, VkFence fence, std::string& error);
+    // The same for a prepared submission (semaphores, chained records) of one batch.
+    bool submit(VkQueue queue, const VkSubmitInfo& info, VkFence fence, std::string& error);
 
     // The owner of `fence` has seen it signalled: its submissions are finished.
     void signalled(VkFence fence);

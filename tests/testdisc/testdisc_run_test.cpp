@@ -144,7 +144,7 @@ DiscRun run_disc(const Case& c, const fs::path& dir) {
                                      "--report",
                                      report_path,
                                      "--max-seconds",
-                                     "10"};
+                                     "20"};
     if (c.interpret) args.push_back("--interpret");
     run.result = run_command(args);
     run.report = read_text(report_path);

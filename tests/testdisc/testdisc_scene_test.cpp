@@ -32,11 +32,12 @@ using korvid::test::read_text;
 
 constexpr uint32_t kVramBytes = 0x800000;
 constexpr uint32_t kRegisterWords = 2048;
-// The guest frame of the first render captured; the second follows a field later.
-constexpr const char* kCaptureFrame = "150";
+// The guest frame of the first render captured, well into the scene (which starts after the
+// checks and the two-second test card, near frame 130); the second follows a field later.
+constexpr const char* kCaptureFrame = "300";
 // Held from these guest frames for eight frames each: the player goes 32 pixels right and 32
 // down, then A saves.
-constexpr const char* kPresses = "right@60,down@80,a@100";
+constexpr const char* kPresses = "right@200,down@220,a@240";
 
 std::vector<uint32_t> words_of(const std::vector<uint8_t>& bytes) {
     std::vector<uint32_t> words(bytes.size() / 4);

@@ -1,10 +1,35 @@
 #include "window/sdl/sdl.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace korvid::sdl {
 
 namespace {
+
+// The thread that initialised video; window-state calls belong there.
+std::atomic<std::thread::id> g_main_thread{};
+
+struct MainThreadTasks {
+    std::mutex mutex;
+    std::vector<std::function<void()>> tasks;
+};
+
+MainThreadTasks& main_thread_tasks() {
+    static MainThreadTasks queue;
+    return queue;
+}
+
+void note_video_thread(uint32_t flags) {
+    if (flags & init_video) g_main_thread.store(std::this_thread::get_id());
+}
 
 Uint32 to_sdl_init(uint32_t flags) {
     Uint32 out = 0;
@@ -18,9 +43,29 @@ Uint32 to_sdl_init(uint32_t flags) {
 }  // namespace
 
 int init(uint32_t flags) {
+    note_video_thread(flags);
     return SDL_Init(to_sdl_init(flags));
 }
+
+int init_window_video() {
+    if (!SDL_getenv("SDL_VIDEODRIVER")) {
+        std::string drivers;
+        const bool wayland = SDL_getenv("WAYLAND_DISPLAY") != nullptr;
+        for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+            const std::string name = SDL_GetVideoDriver(i);
+            if (name == "offscreen" || name == "dummy" || name == "evdev") continue;
+            // Without a compositor's socket the client library only complains on stderr.
+            if (name == "wayland" && !wayland) continue;
+            if (!drivers.empty()) drivers += ',';
+            drivers += name;
+        }
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    }
+    return init(init_video);
+}
+
 int init_subsystem(uint32_t flags) {
+    note_video_thread(flags);
     return SDL_InitSubSystem(to_sdl_init(flags));
 }
 void quit_subsystem(uint32_t flags) {
@@ -102,6 +147,40 @@ void set_window_minimum_size(Window* window, int width, int height) {
 
 void set_window_icon(Window* window, Surface* icon) {
     if (window && icon) SDL_SetWindowIcon(window, icon);
+}
+
+bool window_has_input_focus(Window* window) {
+    return window && (SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS) != 0;
+}
+
+int set_window_fullscreen(Window* window, bool on) {
+    if (!window) return -1;
+    return SDL_SetWindowFullscreen(window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+int display_refresh_hz(Window* window) {
+    if (!window) return 0;
+    const int display = SDL_GetWindowDisplayIndex(window);
+    if (display < 0) return 0;
+    SDL_DisplayMode mode;
+    if (SDL_GetCurrentDisplayMode(display, &mode) != 0) return 0;
+    return mode.refresh_rate > 0 ? mode.refresh_rate : 0;
+}
+
+void* native_window_handle(Window* window) {
+#if defined(SDL_VIDEO_DRIVER_WINDOWS)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_WINDOWS)
+        return info.info.win.window;
+#else
+    (void)window;
+#endif
+    return nullptr;
+}
+
+int set_relative_mouse_mode(bool on) {
+    return SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE);
 }
 
 Surface* create_rgba_surface(int width, int height) {
@@ -225,6 +304,12 @@ uint64_t ticks_ns() {
     return elapsed / frequency * 1000000000ull + elapsed % frequency * 1000000000ull / frequency;
 }
 
+int64_t steady_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 uint64_t performance_counter() {
     return SDL_GetPerformanceCounter();
 }
@@ -233,6 +318,34 @@ uint64_t performance_frequency() {
 }
 void delay_ms(uint32_t ms) {
     SDL_Delay(ms);
+}
+
+bool is_main_thread() {
+    const std::thread::id main = g_main_thread.load();
+    return main == std::thread::id{} || main == std::this_thread::get_id();
+}
+
+void post_to_main_thread(std::function<void()> task) {
+    MainThreadTasks& queue = main_thread_tasks();
+    std::lock_guard<std::mutex> lock(queue.mutex);
+    queue.tasks.push_back(std::move(task));
+}
+
+void run_main_thread_tasks() {
+    MainThreadTasks& queue = main_thread_tasks();
+    std::vector<std::function<void()>> tasks;
+    {
+        std::lock_guard<std::mutex> lock(queue.mutex);
+        tasks.swap(queue.tasks);
+    }
+    for (std::function<void()>& task : tasks) task();
+}
+
+const uint8_t* keyboard_state(int* count) {
+    int n = 0;
+    const Uint8* state = SDL_GetKeyboardState(&n);
+    if (count) *count = state ? n : 0;
+    return state;
 }
 
 uint16_t mod_state() {

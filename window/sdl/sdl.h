@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 struct SDL_Window;
@@ -34,6 +35,9 @@ enum InitFlags : uint32_t {
 };
 
 int init(uint32_t flags);
+// Video for a window that is shown: only drivers of a real window system are tried (not the
+// offscreen or dummy ones), unless SDL_VIDEODRIVER names a driver itself.
+int init_window_video();
 int init_subsystem(uint32_t flags);
 void quit_subsystem(uint32_t flags);
 // Which of the given subsystems are running.
@@ -69,6 +73,20 @@ float window_pixel_density(Window* window);
 void set_window_minimum_size(Window* window, int width, int height);
 // Gives the window an icon; the surface may be freed afterwards.
 void set_window_icon(Window* window, Surface* icon);
+// The window has keyboard focus.
+bool window_has_input_focus(Window* window);
+// Fullscreen at the desktop's resolution, or back to a window; 0 on success.
+int set_window_fullscreen(Window* window, bool on);
+// The whole-Hz refresh rate of the display the window is on; 0 when the display reports none
+// (a virtual X server, for instance) or there is no window.
+int display_refresh_hz(Window* window);
+// The window's native Win32 handle; null on every other window system.
+void* native_window_handle(Window* window);
+
+// ---- Mouse
+
+// Relative mouse mode (hidden cursor, motion without a position) for the focused window.
+int set_relative_mouse_mode(bool on);
 
 // ---- Surfaces: 8-bit RGBA images in system memory
 
@@ -114,11 +132,26 @@ void stop_text_input();
 
 uint64_t ticks_ms();
 uint64_t ticks_ns();
+// A monotonic clock in nanoseconds (std::chrono::steady_clock).
+int64_t steady_ns();
 uint64_t performance_counter();
 uint64_t performance_frequency();
 void delay_ms(uint32_t ms);
 
+// ---- The main thread
+
+// Window-state calls belong on the thread that initialised video. These run tasks there: a task
+// posted from another thread waits in a queue until the main thread's event pump runs it
+// (after every wait for events, also when the wait timed out).
+bool is_main_thread();
+void post_to_main_thread(std::function<void()> task);
+// Runs the queued tasks in posting order; on the main thread only.
+void run_main_thread_tasks();
+
 // ---- Keyboard state and names
+
+// Whether each scan code is held now, `count` entries; null before video is initialised.
+const uint8_t* keyboard_state(int* count);
 
 // Current modifier state as key_mod bits (events.h).
 uint16_t mod_state();

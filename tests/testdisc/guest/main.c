@@ -50,6 +50,7 @@ int main(void) {
     test_maple();
     test_card();
     start_sound();
+    test_picture();
     run_scene();
     check_sound();
     disable_interrupts(caller_vbr);

@@ -23,9 +23,9 @@ static void set_up_video(void) {
     REG32(PVR_FB_W_LINESTRIDE) = 640 * 2 / 8;
     REG32(PVR_FB_X_CLIP) = 639u << 16;
     REG32(PVR_FB_Y_CLIP) = 479u << 16;
-    REG32(PVR_FB_R_SIZE) = (1u << 20) | (479u << 10) | (640u * 2 / 4 - 1);
+    set_vga_video();
     REG32(PVR_FB_R_SOF1) = SCENE_FRAMEBUFFER(1);
-    REG32(PVR_FB_R_CTRL) = 0x00000005u;  // enabled, RGB565
+    REG32(PVR_FB_R_CTRL) = FB_R_CTRL_VGA_565;
     REG32(PVR_FPU_SHAD_SCALE) = 0x80;    // shadows halve the colour
     REG32(PVR_PT_ALPHA_REF) = 0x40;
     REG32(PVR_TEXT_CONTROL) = 0;

@@ -113,12 +113,19 @@ enum {
 #define PVR_FOG_COL_RAM PVR_REG(0x0B0)
 #define PVR_FOG_COL_VERT PVR_REG(0x0B4)
 #define PVR_FOG_DENSITY PVR_REG(0x0B8)
+#define PVR_SPG_VBLANK_INT PVR_REG(0x0CC)
+#define PVR_SPG_CONTROL PVR_REG(0x0D0)
+#define PVR_SPG_LOAD PVR_REG(0x0D8)
+#define PVR_SPG_VBLANK PVR_REG(0x0DC)
 #define PVR_TEXT_CONTROL PVR_REG(0x0E4)
 #define PVR_PAL_RAM_CTRL PVR_REG(0x108)
 #define PVR_SPG_STATUS PVR_REG(0x10C)
 #define PVR_PT_ALPHA_REF PVR_REG(0x11C)
 #define PVR_FOG_TABLE PVR_REG(0x200)
 #define PVR_PALETTE PVR_REG(0x1000)
+
+// FB_R_CTRL: display on, RGB565, the low bits of each channel filled with ones, 27 MHz clock.
+#define FB_R_CTRL_VGA_565 (1u | (1u << 2) | (7u << 4) | (1u << 23))
 #define PVR_TA_OL_BASE PVR_REG(0x124)
 #define PVR_TA_ISP_BASE PVR_REG(0x128)
 #define PVR_TA_OL_LIMIT PVR_REG(0x12C)
@@ -150,6 +157,10 @@ enum {
 // The data file's contents, as make_disc_source.py writes them.
 #define DATA_SIZE 14000u
 #define DATA_SEED 0x1234u
+
+// The test card: 640 x 480 RGB565 pixels at this video-memory offset, shown for this many fields.
+#define PICTURE_OFFSET 0x00400000u
+#define PICTURE_FIELDS 120u
 
 // The memory-card block the program writes (a user block).
 #define CARD_BLOCK 100u
@@ -242,5 +253,7 @@ void test_card(void);
 void start_sound(void);
 void check_sound(void);
 void run_scene(void);
+void test_picture(void);
+void set_vga_video(void);
 
 #endif
