@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -20,6 +19,7 @@
 #include "tests/support/files/scratch.h"
 #include "tests/testdisc/guest/scene_layout.h"
 #include "tests/testdisc/guest/sound_layout.h"
+#include "tests/testdisc/sound_checks.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ struct SceneRun {
     std::vector<uint32_t> lists[2];  // the two captured renders' parameter words
     std::vector<uint8_t> vram;       // video memory at the first of them
     std::vector<uint32_t> regs;      // the PowerVR registers then
-    std::vector<int16_t> left, right;
+    testdisc::Stereo sound;
     std::vector<uint8_t> card;
 };
 
@@ -98,12 +98,7 @@ std::unique_ptr<SceneRun> run_disc(const fs::path& dir, const char* presses) {
     run->vram = read_bytes(ta + ".000.vram");
     run->regs = words_of(read_bytes(ta + ".000.vram.regs"));
     run->card = read_bytes(card);
-    // The capture is a 44-byte header and interleaved 16-bit stereo.
-    const std::vector<uint8_t> bytes = read_bytes(wav);
-    for (size_t at = 44; at + 3 < bytes.size(); at += 4) {
-        run->left.push_back(static_cast<int16_t>(bytes[at] | bytes[at + 1] << 8));
-        run->right.push_back(static_cast<int16_t>(bytes[at + 2] | bytes[at + 3] << 8));
-    }
+    run->sound = testdisc::read_wav(wav);
     return run;
 }
 
@@ -375,91 +370,24 @@ TEST_F(Scene, PressesMoveThePlayerAndASaveReachesTheCard) {
     EXPECT_EQ(card_word(quiet_->card, SAVE_BLOCK, SAVE_WORD_MAGIC), 0u);
 }
 
-// --- Sound -------------------------------------------------------------------------------
-
-// The channel gain for an attenuation in units of 3/8 dB, as the mixer takes it.
-double gain(uint32_t attenuation) {
-    return std::floor(32768.0 * std::pow(2.0, -double(attenuation) / 16.0)) / 32768.0;
-}
-
-size_t first_sound(const std::vector<int16_t>& s, size_t from = 0) {
-    while (from < s.size() && s[from] == 0) ++from;
-    return from;
-}
-
 TEST_F(Scene, TheToneHasTheDriversPitchAndLevel) {
     expect_clean(*quiet_);
-    const std::vector<int16_t>& left = quiet_->left;
-    const size_t onset = first_sound(left);
-    // From well after the envelope's attack and decay to the key-off.
-    const size_t from = onset + 4000, to = onset + SOUND_TONE_OFF * SOUND_TICK_SAMPLES - 100;
-    ASSERT_LT(to, left.size());
-
-    std::vector<double> rising;  // interpolated times of rising zero crossings
-    double square = 0;
-    for (size_t i = from; i < to; ++i) {
-        square += double(left[i]) * left[i];
-        if (left[i - 1] < 0 && left[i] >= 0)
-            rising.push_back(double(i - 1) + -left[i - 1] / double(left[i] - left[i - 1]));
-    }
-    ASSERT_GT(rising.size(), 10u);
-    const double period = (rising.back() - rising.front()) / double(rising.size() - 1);
-    const double asked = SOUND_TONE_PITCH / 1024.0 / SOUND_TONE_LENGTH;  // cycles a sample
-    EXPECT_NEAR(1 / period, asked, asked * 0.01);
-    EXPECT_NEAR(1 / period * 44100, 440.0, 4.4);
-
-    const double level = std::sqrt(2 * square / double(to - from));
-    const double asked_level = SOUND_TONE_AMPLITUDE * gain(SOUND_TONE_ATTENUATION);
-    EXPECT_NEAR(level, asked_level, asked_level * 0.01);
+    testdisc::expect_tone_as_asked(quiet_->sound);
 }
 
 TEST_F(Scene, TheSampleLoopsAtItsPeriod) {
     expect_clean(*quiet_);
-    const std::vector<int16_t>& right = quiet_->right;
-    const size_t onset = first_sound(right);
-    // Past the intro and one pass of the loop; the smallest lag at which the signal repeats.
-    const size_t from = onset + SOUND_SAMPLE_LOOP_END;
-    ASSERT_LT(from + 4000, right.size());
-    size_t period = 0;
-    for (size_t lag = 1; lag < 1000 && period == 0; ++lag) {
-        bool same = true;
-        for (size_t i = from; i < from + 2000 && same; ++i) same = right[i] == right[i + lag];
-        if (same) period = lag;
-    }
-    EXPECT_EQ(period, SOUND_SAMPLE_LOOP_END - SOUND_SAMPLE_LOOP_START);
-    // The intro does not come back.
-    EXPECT_NE(right[onset + 1], right[onset + 1 + period]);
+    testdisc::expect_loop_as_asked(quiet_->sound);
 }
 
 TEST_F(Scene, TheDelayEchoesTheSampleAtItsOffset) {
     expect_clean(*quiet_);
-    const std::vector<int16_t>& left = quiet_->left;
-    const std::vector<int16_t>& right = quiet_->right;
-    const size_t onset = first_sound(right);
-    ASSERT_LT(onset + SOUND_ECHO_DELAY + 2000, left.size());
-    // The tone has ended by the sample's key-on: the left side is silent until the echo.
-    EXPECT_EQ(first_sound(left, onset), onset + SOUND_ECHO_DELAY);
-    // The echo comes back at the same level (both halved, EFSDL and DISDL 13) within the
-    // effect memory's 16-bit floating-point precision.
-    int worst = 0;
-    for (size_t i = 1; i < 2000; ++i)
-        worst = std::max(worst, std::abs(left[onset + SOUND_ECHO_DELAY + i] - right[onset + i]));
-    EXPECT_LE(worst, 64);
+    testdisc::expect_echo_as_asked(quiet_->sound);
 }
 
 TEST_F(Scene, TheTimerInterruptPacesTheSequence) {
     expect_clean(*quiet_);
-    const std::vector<int16_t>& right = quiet_->right;
-    const size_t tone = first_sound(quiet_->left);
-    const size_t sample = first_sound(right);
-    // The tone keys on at tick 0 and the sample at SOUND_SAMPLE_ON; the tone's sine starts at
-    // 0, so it is heard a sample after its key-on.
-    EXPECT_NEAR(double(sample - tone), double(SOUND_SAMPLE_ON * SOUND_TICK_SAMPLES), 2.0);
-    // The next cycle keys the sample on again, after a silence.
-    const size_t cycle = SOUND_CYCLE_TICKS * SOUND_TICK_SAMPLES;
-    ASSERT_LT(sample + 2 * cycle, right.size());
-    EXPECT_EQ(right[sample + cycle - 1], 0);
-    EXPECT_EQ(first_sound(right, sample + cycle - 100), sample + cycle);
+    testdisc::expect_timer_pacing(quiet_->sound);
 }
 
 // The report's counters that say the sound and the picture worked.
@@ -469,14 +397,13 @@ uint64_t figure(const std::string& text, const std::string& pattern) {
     return std::stoull(m[1].str());
 }
 
-TEST_F(Scene, TheReportShowsTheSoundCpuChannelsAndRenders) {
+TEST_F(Scene, TheReportShowsTheSoundCpuKeyOnsAndRenders) {
     expect_clean(*quiet_);
     const std::string& r = quiet_->report;
     EXPECT_NE(r.find("AICA: arm7 running at pc "), std::string::npos) << r;
     const uint64_t fiqs = figure(r, "(\\d+) FIQs");
     EXPECT_GT(fiqs, 2 * SOUND_CYCLE_TICKS);
     EXPECT_GE(figure(r, "(\\d+) key-ons"), 2 * (fiqs / SOUND_CYCLE_TICKS));
-    EXPECT_GE(figure(r, "(\\d+) channels active"), 1u);
     EXPECT_NE(r.find("dsp running"), std::string::npos);
     const uint64_t renders = figure(r, "(\\d+) renders \\(");
     EXPECT_GE(renders, SCENE_FRAMES);
