@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <ostream>
 #include <vector>
 
 #include "tests/support/files/scratch.h"
@@ -111,5 +112,22 @@ inline void expect_timer_pacing(const Stereo& s) {
     EXPECT_EQ(s.right[sample + cycle - 1], 0);
     EXPECT_EQ(first_sound(s.right, sample + cycle - 100), sample + cycle);
 }
+
+// Every check above, by name.
+struct SoundCheck {
+    const char* name;
+    void (*check)(const Stereo&);
+};
+
+inline void PrintTo(const SoundCheck& c, std::ostream* os) {
+    *os << c.name;
+}
+
+inline const SoundCheck sound_checks[] = {
+    {"tone_pitch_and_level", expect_tone_as_asked},
+    {"sample_loop_period", expect_loop_as_asked},
+    {"echo_at_its_delay", expect_echo_as_asked},
+    {"timer_paced_sequence", expect_timer_pacing},
+};
 
 }  // namespace testdisc

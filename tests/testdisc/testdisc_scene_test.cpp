@@ -370,25 +370,18 @@ TEST_F(Scene, PressesMoveThePlayerAndASaveReachesTheCard) {
     EXPECT_EQ(card_word(quiet_->card, SAVE_BLOCK, SAVE_WORD_MAGIC), 0u);
 }
 
-TEST_F(Scene, TheToneHasTheDriversPitchAndLevel) {
+// What the driver asked of the sound, one check per row of testdisc::sound_checks.
+class SceneSound : public Scene, public testing::WithParamInterface<testdisc::SoundCheck> {};
+
+TEST_P(SceneSound, IsAsTheDriverAsked) {
     expect_clean(*quiet_);
-    testdisc::expect_tone_as_asked(quiet_->sound);
+    GetParam().check(quiet_->sound);
 }
 
-TEST_F(Scene, TheSampleLoopsAtItsPeriod) {
-    expect_clean(*quiet_);
-    testdisc::expect_loop_as_asked(quiet_->sound);
-}
-
-TEST_F(Scene, TheDelayEchoesTheSampleAtItsOffset) {
-    expect_clean(*quiet_);
-    testdisc::expect_echo_as_asked(quiet_->sound);
-}
-
-TEST_F(Scene, TheTimerInterruptPacesTheSequence) {
-    expect_clean(*quiet_);
-    testdisc::expect_timer_pacing(quiet_->sound);
-}
+INSTANTIATE_TEST_SUITE_P(Capture, SceneSound, testing::ValuesIn(testdisc::sound_checks),
+                         [](const testing::TestParamInfo<testdisc::SoundCheck>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // The report's counters that say the sound and the picture worked.
 uint64_t figure(const std::string& text, const std::string& pattern) {

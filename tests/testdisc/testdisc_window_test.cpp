@@ -225,10 +225,10 @@ TEST(TestDiscWindow, TheReportShowsTheSoundCpuKeyOnsRendersAndPresents) {
 TEST(TestDiscWindow, TheWindowedRunSoundsAsTheDriverAsks) {
     const WindowRun& a = *quiet().first;
     expect_clean(a);
-    testdisc::expect_tone_as_asked(a.sound);
-    testdisc::expect_loop_as_asked(a.sound);
-    testdisc::expect_echo_as_asked(a.sound);
-    testdisc::expect_timer_pacing(a.sound);
+    for (const testdisc::SoundCheck& c : testdisc::sound_checks) {
+        SCOPED_TRACE(c.name);
+        c.check(a.sound);
+    }
 }
 
 TEST(TestDiscWindow, ScriptedPressesMoveThePlayerInALaterScreenshotAndSave) {
