@@ -124,6 +124,10 @@ std::unique_ptr<WindowRun> run_window(const fs::path& dir, const char* program,
                                      kMaxFrames};
     args.insert(args.end(), extra.begin(), extra.end());
     env.push_back({"XDG_DATA_HOME", (dir / "data").string()});
+    // In sanitizer builds: the desktop bus and the Vulkan driver keep allocations to the end of
+    // the process (the driver's from a library already unloaded, which no suppression can name);
+    // memory errors are still reported.
+    env.push_back({"ASAN_OPTIONS", "detect_leaks=0"});
     run->result = run_command(args, env, dir.string());
     run->shot = read_ppm(dir / "screenshot-000.ppm");
     run->sound = testdisc::read_wav(dir / "sound.wav");

@@ -47,10 +47,10 @@
 // below and the rest zero.
 #define SAVE_BLOCK 101u
 #define SAVE_MAGIC 0x5344544Bu  // "KTDS"
+// The frame word is the scene frame (from 0) whose poll carried the save, the one after the frame
+// that saw the press; X and Y are where that frame left the player.
 #define SAVE_WORD_MAGIC 0
-#define SAVE_WORD_FRAME \
-    1  // the scene frame (from 0) whose poll carried the save, the next
-       // after the one that saw the press; X and Y as that press left them
+#define SAVE_WORD_FRAME 1
 #define SAVE_WORD_X 2
 #define SAVE_WORD_Y 3
 #define SAVE_WORD_COUNT 4  // saves so far, this one included
