@@ -2,6 +2,7 @@
 #include <bit>
 
 #include "console/core/system.h"
+#include "guest/runtime/host_fpu.h"
 #include "port/tovask/guest_data.h"
 #include "port/tovask/port_module.h"
 
@@ -26,6 +27,7 @@ AspectState& aspect_state() {
 }
 
 void apply_aspect_to(korvid::Memory& mem, float aspect) {
+    const korvid::host_fpu::NearestRounding rounding;
     AspectState& state = aspect_state();
     const float a = std::clamp(aspect, kFourThirds, kWidest);
     const float value = (kFourThirds * 0.0015625f) / a;

@@ -3,6 +3,7 @@
 
 #include "console/host/frontend_hooks.h"
 #include "framework/settings/settings_store.h"
+#include "guest/runtime/host_fpu.h"
 #include "port/tovask/guest_data.h"
 #include "port/tovask/hooks.h"
 #include "port/tovask/port_module.h"
@@ -86,6 +87,7 @@ void rotate_camera(korvid::Memory& mem, std::uint32_t point, std::uint32_t centr
 }
 
 bool twin_stick_aim(korvid::sh4::GuestContext& ctx, korvid::Memory& mem) {
+    const korvid::host_fpu::NearestRounding rounding;
     CameraState& state = camera_state();
     const std::uint32_t player = ctx.r[4];
     if (!state.camera_enabled || !in_play(mem) || !points_into_ram(player)) return false;
@@ -143,6 +145,7 @@ bool twin_stick_aim(korvid::sh4::GuestContext& ctx, korvid::Memory& mem) {
 }
 
 bool apply_camera_pitch(korvid::sh4::GuestContext& ctx, korvid::Memory& mem) {
+    const korvid::host_fpu::NearestRounding rounding;
     CameraState& state = camera_state();
     if (!state.camera_enabled || state.aim_hold == 0) return false;
     if ((ctx.r[4] & 0x1FFFFFFF) != kCamera || !in_play(mem) || state.pitch_offset == 0.0f) {
