@@ -7,7 +7,6 @@
 
 #include <string>
 
-#include "console/core/system.h"
 #include "console/host/frontend_hooks.h"
 #include "console/host/presentation.h"
 #include "framework/core/aspect.h"
@@ -15,7 +14,7 @@
 #include "framework/core/frontend.h"
 #include "framework/core/registration.h"
 #include "framework/settings/settings_store.h"
-#include "guest/runtime/host_fpu.h"
+#include "tests/support/console/test_system.h"
 
 namespace lanterix::test {
 
@@ -53,17 +52,7 @@ struct FakePort {
     }
 };
 
-// One console for every test of the program: the framework only hands it on. Building it sets
-// the guest's floating-point modes on this thread, which the tests' own arithmetic must not see.
-inline korvid::System& test_system() {
-    static korvid::System& system = [] () -> korvid::System& {
-        static korvid::System s;
-        korvid::host_fpu::set_round_toward_zero(false);
-        korvid::host_fpu::set_flush_denormals(false);
-        return s;
-    }();
-    return system;
-}
+using korvid::test::test_system;
 
 class CoreTest : public testing::Test {
 protected:
