@@ -72,6 +72,11 @@ void append_pvr(std::string& out, const korvid::pvr::Core& pvr) {
                   "swaps, %llu texture words, %llu yuv words\n",
                   ull{pvr.ta_blocks}, ull{pvr.list_inits}, ull{pvr.renders}, ull{pvr.renders_done},
                   ull{pvr.frame_swaps}, ull{pvr.texture_words}, ull{pvr.yuv_words});
+    // Blocks past the list's bound were counted but never reached the render hook.
+    if (pvr.ta_blocks_dropped != 0) {
+        append_format(out, "  TA chunks dropped: %llu (a display list keeps at most %zu words)\n",
+                      ull{pvr.ta_blocks_dropped}, korvid::pvr::Core::ta_word_limit);
+    }
     for (const ListName& l : list_names) {
         const korvid::pvr::Core::ListStats& s = pvr.list_stats[l.list];
         if (s.parameters == 0 && s.ends == 0) continue;

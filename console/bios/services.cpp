@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdint>
 
 #include "console/bios/bios.h"
@@ -34,6 +35,11 @@ constexpr std::uint32_t sysmisc_init_value = 0x00C0BEBC;
 
 std::uint32_t flash_offset(std::uint32_t offset) {
     return offset % flash::image_size;
+}
+
+// A transfer of length bytes from flash offset `at` ends at the end of the flash.
+std::uint32_t flash_span(std::uint32_t at, std::uint32_t length) {
+    return std::min(length, flash::image_size - at);
 }
 
 }  // namespace
@@ -100,19 +106,23 @@ void Bios::flashrom(sh4::GuestContext& ctx, Memory& mem) {
             ctx.r[0] = 0;
             break;
         }
-        case flashrom_read:
-            for (std::uint32_t i = 0; i < r6; ++i) {
-                sh4::guest_write8(mem, r5 + i, flash[flash_offset(r4 + i)]);
-            }
+        case flashrom_read: {
+            const std::uint32_t at = flash_offset(r4);
+            const std::uint32_t n = flash_span(at, r6);
+            for (std::uint32_t i = 0; i < n; ++i) sh4::guest_write8(mem, r5 + i, flash[at + i]);
             ctx.r[0] = 0;
             break;
-        case flashrom_write:
-            for (std::uint32_t i = 0; i < r6; ++i) {
-                std::uint8_t& cell = flash[flash_offset(r4 + i)];
+        }
+        case flashrom_write: {
+            const std::uint32_t at = flash_offset(r4);
+            const std::uint32_t n = flash_span(at, r6);
+            for (std::uint32_t i = 0; i < n; ++i) {
+                std::uint8_t& cell = flash[at + i];
                 cell = static_cast<std::uint8_t>(cell & sh4::guest_read8(mem, r5 + i));
             }
-            ctx.r[0] = r6;
+            ctx.r[0] = n;  // the bytes written
             break;
+        }
         case flashrom_delete: {
             ctx.r[0] = fail;
             for (std::uint32_t number = 0; number < flash::partition_count; ++number) {

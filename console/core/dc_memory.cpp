@@ -4,6 +4,12 @@
 
 #include "guest/runtime/env.h"
 
+#if defined(__GNUC__)
+#define KORVID_ALWAYS_INLINE inline __attribute__((always_inline))
+#else
+#define KORVID_ALWAYS_INLINE __forceinline
+#endif
+
 namespace korvid::mem {
 
 namespace {
@@ -14,6 +20,8 @@ constexpr std::uint32_t oc_ram_lo = 0x7C000000;  // operand-cache RAM window
 constexpr std::uint32_t oc_ram_hi = 0x80000000;
 constexpr std::uint32_t ccn_base = 0xFF000000;  // CCN registers, 64 bytes, 32-bit only
 constexpr std::uint32_t store_queue_bytes = 64;
+constexpr std::uint32_t area_list_end = 0x20000000;  // physical addresses
+constexpr std::uint64_t p4_end = 0x100000000;
 
 // CCN register offsets.
 constexpr std::uint32_t ccn_tra = 0x20;     // TRA: TRAPA immediate << 2
@@ -24,6 +32,15 @@ constexpr std::uint32_t ccn_qacr1 = 0x3C;   // QACR1: store queue 1 area (bits 2
 
 bool is_ccn(std::uint32_t address) {
     return (address & 0xFFFFFFC0) == ccn_base;
+}
+
+// Main RAM in any mirror (area 3 below the store queues), decoded ahead of everything else: the
+// most common access through the virtual operations. Accesses that would run past the end of
+// the array take the general path, which wraps them.
+template <typename T>
+bool in_ram_whole(std::uint32_t address) {
+    return (address & 0x1C000000) == 0x0C000000 && address < sq_base &&
+           (address & 0xFFFFFF) <= main_ram_size - sizeof(T);
 }
 
 std::uint32_t host_offset(const ResolvedAccess& r) {
@@ -59,11 +76,12 @@ void store(const ResolvedAccess& r, T v) {
 
 }  // namespace
 
-DcMemory::DcMemory() {
-    constexpr std::size_t total = std::size_t{main_ram_size} + vram_size + sound_ram_size +
-                                  bios_area_size + flash_size + oc_ram_size;
-    storage_ = std::make_unique<std::uint8_t[]>(total);
-    std::uint8_t* p = storage_.get();
+DcMemory::DcMemory()
+    : storage_(std::size_t{main_ram_size} + vram_size + sound_ram_size + bios_area_size +
+               flash_size + oc_ram_size),
+      area_table_(0, area_list_end),
+      p4_table_(p4_base, p4_end) {
+    std::uint8_t* p = storage_.data();
     main_ram = p;
     vram = main_ram + main_ram_size;
     sound_ram = vram + vram_size;
@@ -77,14 +95,16 @@ DcMemory::~DcMemory() = default;
 
 void DcMemory::map(std::uint32_t lo, std::uint32_t hi, MmioHandler* handler) {
     regions.push_back(MmioRegion{lo, hi, handler});
+    area_table_.add(lo, hi, handler);
 }
 
 void DcMemory::map_p4(std::uint32_t lo, std::uint32_t hi, MmioHandler* handler) {
     p4_regions.push_back(MmioRegion{lo, hi, handler});
+    p4_table_.add(lo, hi, handler);
 }
 
-ResolvedAccess DcMemory::direct(std::uint8_t* base, std::uint32_t extent,
-                                std::uint32_t offset) const {
+inline ResolvedAccess DcMemory::direct(std::uint8_t* base, std::uint32_t extent,
+                                       std::uint32_t offset) const {
     ResolvedAccess r;
     r.kind = ResolvedAccess::Kind::direct;
     r.base = base;
@@ -99,35 +119,56 @@ ResolvedAccess DcMemory::unmapped(std::uint32_t address, std::uint32_t size, boo
     return ResolvedAccess{};
 }
 
-ResolvedAccess DcMemory::search(const std::vector<MmioRegion>& list, std::uint32_t key,
-                                std::uint32_t address, std::uint32_t size, bool write) {
-    for (const MmioRegion& region : list) {
-        if (key < region.lo || key >= region.hi) continue;
-        if (!region.handler) break;
-        if (sync_hook) sync_hook();
-        ResolvedAccess r;
-        r.kind = ResolvedAccess::Kind::handler;
-        r.handler = region.handler;
-        r.address = key;
-        return r;
+// Which region list serves an address and the key it is looked up with (the physical address
+// in the area list, the whole address in P4); null for the memories and the store queues.
+KORVID_ALWAYS_INLINE const RegionTable* DcMemory::region_list(std::uint32_t address,
+                                                              std::uint32_t& key) const {
+    if (address >= sq_base) {
+        key = address;
+        return address >= p4_base ? &p4_table_ : nullptr;
     }
-    return unmapped(address, size, write);
+    if (address >= oc_ram_lo && address < oc_ram_hi) return nullptr;
+    const std::uint32_t physical = address & 0x1FFFFFFF;
+    switch (physical >> 26) {
+        case 1:
+        case 3:
+            return nullptr;
+        case 0:
+            if ((address & 0x3FFFFFF) <= 0x3FFFFF || (address & 0x3800000) == 0x800000) {
+                return nullptr;
+            }
+            break;
+        default:
+            break;
+    }
+    key = physical;
+    return &area_table_;
 }
 
-ResolvedAccess DcMemory::resolve(std::uint32_t address, std::uint32_t size, bool write) {
+// The handler of a region access, after the sync hook; null (and reported) when unmapped.
+KORVID_ALWAYS_INLINE MmioHandler* DcMemory::device(const RegionTable& list, std::uint32_t key,
+                                                   std::uint32_t address, std::uint32_t size,
+                                                   bool write) {
+    MmioHandler* handler = list.find(key);
+    if (!handler) [[unlikely]] {
+        unmapped(address, size, write);
+        return nullptr;
+    }
+    if (sync_hook) sync_hook();
+    return handler;
+}
+
+// An address that region_list gave no list for: one of the memories.
+KORVID_ALWAYS_INLINE ResolvedAccess DcMemory::memory_at(std::uint32_t address) {
     if (address >= sq_base) {
-        if (address < p4_base) {
-            auto* queues = reinterpret_cast<std::uint8_t*>(store_queue_data.data());
-            return direct(queues, store_queue_bytes, (address & 0x20) + (address & 0x1C));
-        }
-        return search(p4_regions, address, address, size, write);
+        auto* queues = reinterpret_cast<std::uint8_t*>(store_queue_data.data());
+        return direct(queues, store_queue_bytes, (address & 0x20) + (address & 0x1C));
     }
     if (address >= oc_ram_lo && address < oc_ram_hi) {
         // Address bit 13, not bit 12, picks the 4 KB half.
         return direct(oc_ram, oc_ram_size, ((address >> 1) & 0x1000) + (address & 0xFFF));
     }
-    std::uint32_t physical = address & 0x1FFFFFFF;
-    switch (physical >> 26) {
+    switch ((address & 0x1FFFFFFF) >> 26) {
         case 3:
             return direct(main_ram, main_ram_size, address & 0xFFFFFF);
         case 1:
@@ -137,19 +178,27 @@ ResolvedAccess DcMemory::resolve(std::uint32_t address, std::uint32_t size, bool
                 return r;
             }
             return direct(vram, vram_size, address & 0x7FFFFF);
-        case 0: {
-            std::uint32_t offset = address & 0x3FFFFFF;
+        default: {
+            const std::uint32_t offset = address & 0x3FFFFFF;
             if (offset <= 0x1FFFFF) return direct(bios_area, bios_area_size, offset);
             if (offset <= 0x3FFFFF) return direct(flash, flash_size, address & 0x1FFFF);
-            if ((address & 0x3800000) == 0x800000) {
-                return direct(sound_ram, sound_ram_size, address & 0x1FFFFF);
-            }
-            break;
+            return direct(sound_ram, sound_ram_size, address & 0x1FFFFF);
         }
-        default:
-            break;
     }
-    return search(regions, physical, address, size, write);
+}
+
+ResolvedAccess DcMemory::resolve(std::uint32_t address, std::uint32_t size, bool write) {
+    std::uint32_t key = 0;
+    if (const RegionTable* list = region_list(address, key)) {
+        MmioHandler* handler = device(*list, key, address, size, write);
+        if (!handler) return ResolvedAccess{};
+        ResolvedAccess r;
+        r.kind = ResolvedAccess::Kind::handler;
+        r.handler = handler;
+        r.address = key;
+        return r;
+    }
+    return memory_at(address);
 }
 
 void DcMemory::stored(const ResolvedAccess& r, std::uint32_t bytes) {
@@ -163,79 +212,101 @@ void DcMemory::stored(const ResolvedAccess& r, std::uint32_t bytes) {
     }
 }
 
+// One access of sizeof(T) bytes: main RAM first, then the register regions, then the memories.
+template <typename T>
+KORVID_ALWAYS_INLINE std::uint32_t DcMemory::read_sized(std::uint32_t address) {
+    if (in_ram_whole<T>(address)) {
+        T v;
+        std::memcpy(&v, main_ram + (address & 0xFFFFFF), sizeof(T));
+        return v;
+    }
+    std::uint32_t key = 0;
+    if (const RegionTable* list = region_list(address, key)) {
+        MmioHandler* handler = device(*list, key, address, sizeof(T), false);
+        return handler ? handler->read(key, sizeof(T)) : 0;
+    }
+    return load<T>(memory_at(address));
+}
+
+template <typename T>
+KORVID_ALWAYS_INLINE void DcMemory::write_sized(std::uint32_t address, T value) {
+    if (in_ram_whole<T>(address)) {
+        std::memcpy(main_ram + (address & 0xFFFFFF), &value, sizeof(T));
+        note_write(address, value, sizeof(T));
+        return;
+    }
+    std::uint32_t key = 0;
+    if (const RegionTable* list = region_list(address, key)) {
+        if (MmioHandler* handler = device(*list, key, address, sizeof(T), true)) {
+            handler->write(key, value, sizeof(T));
+        }
+        return;
+    }
+    ResolvedAccess r = memory_at(address);
+    store(r, value);
+    stored(r, sizeof(T));
+    note_write(address, value, sizeof(T));
+}
+
 std::uint32_t DcMemory::read8(std::uint32_t address) {
-    ResolvedAccess r = resolve(address, 1, false);
-    if (r.kind == ResolvedAccess::Kind::direct) return *r.host;
-    if (r.kind == ResolvedAccess::Kind::handler) return r.handler->read(r.address, 1);
-    return 0;
+    return read_sized<std::uint8_t>(address);
 }
 
 std::uint32_t DcMemory::read16(std::uint32_t address) {
-    ResolvedAccess r = resolve(address, 2, false);
-    if (r.kind == ResolvedAccess::Kind::direct) return load<std::uint16_t>(r);
-    if (r.kind == ResolvedAccess::Kind::handler) return r.handler->read(r.address, 2);
-    return 0;
+    return read_sized<std::uint16_t>(address);
+}
+
+// The CCN registers, answered here without the sync hook.
+std::uint32_t DcMemory::read_ccn(std::uint32_t address) const {
+    switch (address & 0x3C) {
+        case ccn_tra:
+            return tra;
+        case ccn_expevt:
+            return expevt;
+        case ccn_intevt:
+            return intevt;
+        case ccn_qacr0:
+            return qacr[0];
+        case ccn_qacr1:
+            return qacr[1];
+        default:
+            return ccn_regs[(address & 0x3C) / 4];
+    }
 }
 
 std::uint32_t DcMemory::read32(std::uint32_t address) {
-    if (is_ccn(address)) {
-        switch (address & 0x3C) {
-            case ccn_tra:
-                return tra;
-            case ccn_expevt:
-                return expevt;
-            case ccn_intevt:
-                return intevt;
-            case ccn_qacr0:
-                return qacr[0];
-            case ccn_qacr1:
-                return qacr[1];
-            default:
-                return ccn_regs[(address & 0x3C) / 4];
-        }
-    }
-    ResolvedAccess r = resolve(address, 4, false);
-    if (r.kind == ResolvedAccess::Kind::direct) return load<std::uint32_t>(r);
-    if (r.kind == ResolvedAccess::Kind::handler) return r.handler->read(r.address, 4);
-    return 0;
+    if (is_ccn(address)) [[unlikely]]
+        return read_ccn(address);
+    return read_sized<std::uint32_t>(address);
 }
 
 std::uint64_t DcMemory::read64(std::uint32_t address) {
-    ResolvedAccess r = resolve(address, 8, false);
-    if (r.kind == ResolvedAccess::Kind::direct) {
-        if (!r.interleaved) return load<std::uint64_t>(r);
-        // Consecutive words of the 32-bit VRAM area lie 8 bytes apart.
-        ResolvedAccess high = direct(vram, vram_size, vram32_offset(address + 4));
-        return std::uint64_t{load<std::uint32_t>(high)} << 32 | load<std::uint32_t>(r);
+    if (in_ram_whole<std::uint64_t>(address)) {
+        std::uint64_t v;
+        std::memcpy(&v, main_ram + (address & 0xFFFFFF), 8);
+        return v;
     }
-    if (r.kind == ResolvedAccess::Kind::handler) {
-        std::uint64_t low = r.handler->read(r.address, 4);
-        std::uint64_t high = r.handler->read(r.address + 4, 4);
+    std::uint32_t key = 0;
+    if (const RegionTable* list = region_list(address, key)) {
+        MmioHandler* handler = device(*list, key, address, 8, false);
+        if (!handler) return 0;
+        std::uint64_t low = handler->read(key, 4);
+        std::uint64_t high = handler->read(key + 4, 4);
         return high << 32 | low;
     }
-    return 0;
+    ResolvedAccess r = memory_at(address);
+    if (!r.interleaved) return load<std::uint64_t>(r);
+    // Consecutive words of the 32-bit VRAM area lie 8 bytes apart.
+    ResolvedAccess high = direct(vram, vram_size, vram32_offset(address + 4));
+    return std::uint64_t{load<std::uint32_t>(high)} << 32 | load<std::uint32_t>(r);
 }
 
 void DcMemory::write8(std::uint32_t address, std::uint32_t value) {
-    ResolvedAccess r = resolve(address, 1, true);
-    if (r.kind == ResolvedAccess::Kind::handler) {
-        r.handler->write(r.address, value & 0xFF, 1);
-    } else if (r.kind == ResolvedAccess::Kind::direct) {
-        *r.host = static_cast<std::uint8_t>(value);
-        stored(r, 1);
-        note_write(address, value & 0xFF, 1);
-    }
+    write_sized(address, static_cast<std::uint8_t>(value));
 }
 
 void DcMemory::write16(std::uint32_t address, std::uint32_t value) {
-    ResolvedAccess r = resolve(address, 2, true);
-    if (r.kind == ResolvedAccess::Kind::handler) {
-        r.handler->write(r.address, value & 0xFFFF, 2);
-    } else if (r.kind == ResolvedAccess::Kind::direct) {
-        store(r, static_cast<std::uint16_t>(value));
-        stored(r, 2);
-        note_write(address, value & 0xFFFF, 2);
-    }
+    write_sized(address, static_cast<std::uint16_t>(value));
 }
 
 void DcMemory::write32(std::uint32_t address, std::uint32_t value) {
@@ -262,37 +333,33 @@ void DcMemory::write32(std::uint32_t address, std::uint32_t value) {
         }
         return;
     }
-    ResolvedAccess r = resolve(address, 4, true);
-    if (r.kind == ResolvedAccess::Kind::handler) {
-        r.handler->write(r.address, value, 4);
-    } else if (r.kind == ResolvedAccess::Kind::direct) {
-        store(r, value);
-        stored(r, 4);
-        note_write(address, value, 4);
-    }
+    write_sized(address, value);
 }
 
 void DcMemory::write64(std::uint32_t address, std::uint64_t value) {
     auto low = static_cast<std::uint32_t>(value);
     auto high = static_cast<std::uint32_t>(value >> 32);
-    ResolvedAccess r = resolve(address, 8, true);
-    if (r.kind == ResolvedAccess::Kind::handler) {
-        r.handler->write(r.address, low, 4);
-        r.handler->write(r.address + 4, high, 4);
-    } else if (r.kind == ResolvedAccess::Kind::direct) {
-        if (r.interleaved) {
-            ResolvedAccess second = direct(vram, vram_size, vram32_offset(address + 4));
-            store(r, low);
-            store(second, high);
-            stored(r, 4);
-            stored(second, 4);
-        } else {
-            store(r, value);
-            stored(r, 8);
+    std::uint32_t key = 0;
+    if (const RegionTable* list = region_list(address, key)) {
+        if (MmioHandler* handler = device(*list, key, address, 8, true)) {
+            handler->write(key, low, 4);
+            handler->write(key + 4, high, 4);
         }
-        note_write(address, low, 4);
-        note_write(address + 4, high, 4);
+        return;
     }
+    ResolvedAccess r = memory_at(address);
+    if (r.interleaved) {
+        ResolvedAccess second = direct(vram, vram_size, vram32_offset(address + 4));
+        store(r, low);
+        store(second, high);
+        stored(r, 4);
+        stored(second, 4);
+    } else {
+        store(r, value);
+        stored(r, 8);
+    }
+    note_write(address, low, 4);
+    note_write(address + 4, high, 4);
 }
 
 void DcMemory::sq_write(std::uint32_t address, std::uint32_t value) {
@@ -303,12 +370,14 @@ void DcMemory::prefetch(std::uint32_t address) {
     std::uint32_t q = (address >> 5) & 1;
     std::uint32_t target = (qacr[q] << 24) | (address & 0x03FFFFE0);
     const std::uint32_t* words = store_queue_data.data() + q * 8;
-    ResolvedAccess r = resolve(target, 4, true);
-    if (r.kind == ResolvedAccess::Kind::handler) {
-        r.handler->write_block(r.address, words);
+    std::uint32_t key = 0;
+    if (const RegionTable* list = region_list(target, key)) {
+        if (MmioHandler* handler = device(*list, key, target, 4, true)) {
+            handler->write_block(key, words);
+        }
         return;
     }
-    if (r.kind != ResolvedAccess::Kind::direct) return;
+    ResolvedAccess r = memory_at(target);
     if (r.interleaved) {
         // The 32-bit VRAM area spreads the block's words over both halves of the units.
         for (std::uint32_t i = 0; i < 8; ++i) {

@@ -8,6 +8,8 @@
 
 #include "console/core/fault_log.h"
 #include "console/core/mmio.h"
+#include "console/core/region_table.h"
+#include "console/core/zeroed_memory.h"
 #include "guest/runtime/memory.h"
 
 namespace korvid::mem {
@@ -103,7 +105,8 @@ public:
     std::uint32_t expevt = 0;
     std::uint32_t intevt = 0;
 
-    // The memories, zero at construction; the pointers stay valid for the object's life.
+    // The memories, zero at construction (fresh pages from the system, not a pass of zeros);
+    // the pointers stay valid for the object's life.
     std::uint8_t* main_ram = nullptr;
     std::uint8_t* vram = nullptr;
     std::uint8_t* sound_ram = nullptr;
@@ -121,11 +124,21 @@ public:
 private:
     ResolvedAccess direct(std::uint8_t* base, std::uint32_t extent, std::uint32_t offset) const;
     ResolvedAccess unmapped(std::uint32_t address, std::uint32_t size, bool write);
-    ResolvedAccess search(const std::vector<MmioRegion>& list, std::uint32_t key,
-                          std::uint32_t address, std::uint32_t size, bool write);
+    const RegionTable* region_list(std::uint32_t address, std::uint32_t& key) const;
+    MmioHandler* device(const RegionTable& list, std::uint32_t key, std::uint32_t address,
+                        std::uint32_t size, bool write);
+    ResolvedAccess memory_at(std::uint32_t address);
+    [[gnu::noinline]] std::uint32_t read_ccn(std::uint32_t address) const;
+    template <typename T>
+    std::uint32_t read_sized(std::uint32_t address);
+    template <typename T>
+    void write_sized(std::uint32_t address, T value);
     void stored(const ResolvedAccess& r, std::uint32_t bytes);
 
-    std::unique_ptr<std::uint8_t[]> storage_;
+    ZeroedMemory storage_;
+    // The two region lists, indexed.
+    RegionTable area_table_;
+    RegionTable p4_table_;
 };
 
 }  // namespace korvid::mem

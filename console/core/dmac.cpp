@@ -66,7 +66,7 @@ void Dmac::write(std::uint32_t address, std::uint32_t value, std::uint32_t) {
         case 0xC: {
             std::uint32_t mask = n < 2 ? chcr_write_mask_01 : chcr_write_mask_23;
             chcr[n] = (value & chcr[n] & chcr_te) | (value & mask);
-            bool start = (value & chcr_de) && !(chcr[n] & chcr_te) &&
+            bool start = !busy[n] && (value & chcr_de) && !(chcr[n] & chcr_te) &&
                          ((value >> chcr_rs_shift) & 0xF) == rs_auto && (dmaor & dmaor_dme);
             if (start) transfer(n);
             break;
@@ -83,6 +83,12 @@ void Dmac::transfer(std::uint32_t n) {
     std::uint32_t count = dmatcr[n] == 0 ? 0x1000000 : dmatcr[n];
     std::int64_t src_step = step((chcr[n] >> chcr_sm_shift) & 3, unit);
     std::int64_t dst_step = step((chcr[n] >> chcr_dm_shift) & 3, unit);
+    // The channel is busy until its end, also when a destination reaches these registers.
+    struct Busy {
+        bool& flag;
+        explicit Busy(bool& f) : flag(f) { flag = true; }
+        ~Busy() { flag = false; }
+    } scope(busy[n]);
     for (std::uint32_t i = 0; i < count; ++i) {
         std::uint32_t src = sar[n];
         std::uint32_t dst = dar[n];

@@ -46,6 +46,8 @@ public:
     std::array<std::uint32_t, 4> dmatcr{};
     std::array<std::uint32_t, 4> chcr{};
     std::uint32_t dmaor = 0;
+    // A channel is busy from its start to its end; a start while busy is ignored.
+    std::array<bool, 4> busy{};
 
 private:
     void transfer(std::uint32_t n);

@@ -22,33 +22,33 @@ std::int32_t Scheduler::add(std::string name, Callback callback) {
 }
 
 void Scheduler::schedule(std::int32_t index, std::uint64_t delay) {
-    std::uint64_t& d = deadlines[static_cast<std::size_t>(index)];
-    if (delay == never) {
-        d = never;
-        return;
-    }
+    const auto i = static_cast<std::size_t>(index);
     // A delay that would wrap past the end of time stays the latest possible deadline.
-    d = delay >= never - now ? never - 1 : now + delay;
+    const std::uint64_t d = delay == never ? never : delay >= never - now ? never - 1 : now + delay;
+    deadlines[i] = d;
+    if (d < earliest_ || (d == earliest_ && i < earliest_index_)) {
+        earliest_ = d;
+        earliest_index_ = i;
+    } else if (i == earliest_index_) {
+        rescan();
+    }
 }
 
-std::uint64_t Scheduler::next_deadline() const {
-    std::uint64_t best = never;
-    for (std::uint64_t d : deadlines) best = d < best ? d : best;
-    return best;
-}
-
-void Scheduler::run_until(std::uint64_t t) {
-    for (;;) {
-        std::size_t index = 0;
-        std::uint64_t d = never;
-        for (std::size_t i = 0; i < deadlines.size(); ++i) {
-            if (deadlines[i] < d) {
-                d = deadlines[i];
-                index = i;
-            }
+void Scheduler::rescan() {
+    earliest_ = never;
+    earliest_index_ = 0;
+    for (std::size_t i = 0; i < deadlines.size(); ++i) {
+        if (deadlines[i] < earliest_) {
+            earliest_ = deadlines[i];
+            earliest_index_ = i;
         }
-        if (d == never || d > t) break;
+    }
+}
 
+void Scheduler::fire_until(std::uint64_t t) {
+    while (earliest_ != never && earliest_ <= t) {
+        const std::size_t index = earliest_index_;
+        const std::uint64_t d = earliest_;
         std::uint64_t lateness = 0;
         if (now < d) {
             now = d;
@@ -56,6 +56,7 @@ void Scheduler::run_until(std::uint64_t t) {
             lateness = now - d;
         }
         deadlines[index] = never;
+        rescan();
 
         Event& event = events[index];
         bool timed = depth == 0 && profile;

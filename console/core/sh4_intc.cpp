@@ -11,29 +11,37 @@ struct SourceInfo {
     LevelFrom from;
     std::uint32_t value;  // fixed level, or the field's shift
     std::uint32_t code;   // INTEVT
+    const char* name;
 };
 
 constexpr SourceInfo sources[Intc::source_count] = {
-    {LevelFrom::fixed, 6, 0x320},  // IRL level 6 (Holly)
-    {LevelFrom::fixed, 4, 0x360},  // IRL level 4 (Holly)
-    {LevelFrom::fixed, 2, 0x3A0},  // IRL level 2 (Holly)
-    {LevelFrom::ipra, 12, 0x400},  // TUNI0
-    {LevelFrom::ipra, 8, 0x420},   // TUNI1
-    {LevelFrom::ipra, 4, 0x440},   // TUNI2
-    {LevelFrom::iprc, 8, 0x640},   // DMTE0
-    {LevelFrom::iprc, 8, 0x660},   // DMTE1
-    {LevelFrom::iprc, 8, 0x680},   // DMTE2
-    {LevelFrom::iprc, 8, 0x6A0},   // DMTE3
-    {LevelFrom::iprc, 8, 0x6C0},   // DMAE
-    {LevelFrom::iprc, 4, 0x700},   // SCIF ERI
-    {LevelFrom::iprc, 4, 0x720},   // SCIF RXI
-    {LevelFrom::iprc, 4, 0x740},   // SCIF BRI
-    {LevelFrom::iprc, 4, 0x760},   // SCIF TXI
+    {LevelFrom::fixed, 6, 0x320, "IRL level 6"},  // Holly
+    {LevelFrom::fixed, 4, 0x360, "IRL level 4"},  // Holly
+    {LevelFrom::fixed, 2, 0x3A0, "IRL level 2"},  // Holly
+    {LevelFrom::ipra, 12, 0x400, "TUNI0"},        // timer 0 underflow
+    {LevelFrom::ipra, 8, 0x420, "TUNI1"},         // timer 1 underflow
+    {LevelFrom::ipra, 4, 0x440, "TUNI2"},         // timer 2 underflow
+    {LevelFrom::iprc, 8, 0x640, "DMTE0"},         // DMA channel 0 end
+    {LevelFrom::iprc, 8, 0x660, "DMTE1"},         // DMA channel 1 end
+    {LevelFrom::iprc, 8, 0x680, "DMTE2"},         // DMA channel 2 end
+    {LevelFrom::iprc, 8, 0x6A0, "DMTE3"},         // DMA channel 3 end
+    {LevelFrom::iprc, 8, 0x6C0, "DMAE"},          // DMA address error
+    {LevelFrom::iprc, 4, 0x700, "SCIF ERI"},      // serial receive error
+    {LevelFrom::iprc, 4, 0x720, "SCIF RXI"},      // serial receive
+    {LevelFrom::iprc, 4, 0x740, "SCIF BRI"},      // serial break
+    {LevelFrom::iprc, 4, 0x760, "SCIF TXI"},      // serial transmit
 };
 
 constexpr std::uint32_t sr_imask_shift = 4;
 
 }  // namespace
+
+const char* Intc::name_of(std::uint32_t code) {
+    for (const SourceInfo& info : sources) {
+        if (info.code == code) return info.name;
+    }
+    return "unknown source";
+}
 
 void Intc::set_source(std::int32_t source, bool pending) {
     if (source < 0 || source >= source_count) return;

@@ -45,6 +45,9 @@ public:
 
     void set_source(std::int32_t source, bool pending);
 
+    // The source an INTEVT code stands for ("TUNI0", "IRL level 6"), for messages.
+    static const char* name_of(std::uint32_t code);
+
     // The interrupt the CPU would accept now with the guest-visible sr, or pending false.
     // Inline so that the common answer at a budget check (blocked or nothing pending) is cheap.
     Pending pending(std::uint32_t sr) const {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <stdexcept>
 
 #include "guest/runtime/env.h"
 
@@ -95,6 +96,16 @@ void System::sync() {
     }
 }
 
+// A handler that unblocks interrupts before it has acknowledged its source is entered again and
+// again on the host stack; past a fixed depth the run ends with a fault naming the source.
+void System::refuse_nesting(const char* kind, std::uint32_t code, const char* name,
+                            std::uint32_t pc) const {
+    char text[160];
+    std::snprintf(text, sizeof text, "%s 0x%03x (%s) at pc 0x%08x nested deeper than %u handlers",
+                  kind, code, name, pc, max_handler_nesting);
+    throw std::runtime_error(text);
+}
+
 void System::set_deadline(sh4::GuestContext& c) {
     if (intc.pending(sh4::read_sr(c)).pending) {
         c.deadline = c.cycles;
@@ -121,6 +132,9 @@ void System::budget_exhausted(sh4::GuestContext& c, Memory& mem) {
         return;
     }
     for (std::uint32_t i = 0; p.pending && i < max_deliveries; ++i) {
+        if (nesting >= max_handler_nesting) {
+            refuse_nesting("interrupt", p.code, sh4::Intc::name_of(p.code), c.pc);
+        }
         memory.intevt = p.code;
         ++interrupts;
         enter_exception(c, mem, vector_interrupt);
@@ -160,6 +174,11 @@ void System::enter_exception(sh4::GuestContext& c, Memory& mem, std::uint32_t of
 }
 
 void System::trapa(sh4::GuestContext& c, Memory& mem, std::uint32_t imm) {
+    if (nesting >= max_handler_nesting) {
+        char name[16];
+        std::snprintf(name, sizeof name, "TRAPA #0x%02x", imm & 0xFF);
+        refuse_nesting("exception", expevt_trapa, name, c.pc);
+    }
     memory.tra = (imm & 0xFF) << 2;
     memory.expevt = expevt_trapa;
     ++traps;

@@ -34,6 +34,7 @@ public:
     static constexpr std::size_t task_switch_log_limit = 8;
     static constexpr std::size_t untranslated_call_limit = 32;
     static constexpr std::uint32_t max_deliveries = 65;  // per budget check
+    static constexpr std::uint32_t max_handler_nesting = 64;
     static constexpr std::uint32_t vector_general = 0x100;
     static constexpr std::uint32_t vector_interrupt = 0x600;
 
@@ -84,6 +85,8 @@ private:
     void set_deadline(sh4::GuestContext& ctx);
     void record_untranslated(sh4::GuestContext& ctx, std::uint32_t target);
     void interpret_untranslated(sh4::GuestContext& ctx, Memory& mem, std::uint32_t stop);
+    [[noreturn]] void refuse_nesting(const char* kind, std::uint32_t code, const char* name,
+                                     std::uint32_t pc) const;
 };
 
 }  // namespace korvid

@@ -102,25 +102,38 @@ void Tmu::underflow(std::uint32_t n, std::int64_t c) {
 
 std::uint32_t Tmu::read_tcnt(std::uint32_t n) {
     std::int64_t c = count(n);
-    if (c < 0) {
-        underflow(n, c);
-        c = count(n);
-    }
+    if (c < 0) [[unlikely]]
+        c = underflow_before_read(n, c);
     return static_cast<std::uint32_t>(c);
 }
 
+// Out of line, so that a poll of a counter that has not run out costs only the count.
+std::int64_t Tmu::underflow_before_read(std::uint32_t n, std::int64_t c) {
+    underflow(n, c);
+    return count(n);
+}
+
 std::uint32_t Tmu::read(std::uint32_t address, std::uint32_t) {
-    if (address == reg_tocr) return tocr;
-    if (address == reg_tstr) return tstr;
-    if (address < reg_tcor0 || address >= reg_tcor0 + 3 * channel_stride) return 0;
-    std::uint32_t n = (address - reg_tcor0) / channel_stride;
-    switch ((address - reg_tcor0) % channel_stride) {
-        case reg_tcor:
-            return channels[n].tcor;
-        case reg_tcnt:
-            return read_tcnt(n);
-        case reg_tcr:
-            return channels[n].tcr;
+    // One case per register word, so a poll of a counter is a single jump.
+    switch (address) {
+        case reg_tocr:
+            return tocr;
+        case reg_tstr:
+            return tstr;
+        case reg_tcor0:
+        case reg_tcor0 + channel_stride:
+        case reg_tcor0 + 2 * channel_stride:
+            return channels[(address - reg_tcor0) / channel_stride].tcor;
+        case reg_tcnt0:
+            return read_tcnt(0);
+        case reg_tcnt0 + channel_stride:
+            return read_tcnt(1);
+        case reg_tcnt0 + 2 * channel_stride:
+            return read_tcnt(2);
+        case reg_tcr0:
+        case reg_tcr0 + channel_stride:
+        case reg_tcr0 + 2 * channel_stride:
+            return channels[(address - reg_tcr0) / channel_stride].tcr;
         default:
             return 0;
     }

@@ -57,6 +57,7 @@ private:
     void on_event(std::uint32_t n);
     void underflow(std::uint32_t n, std::int64_t count);
     std::uint32_t read_tcnt(std::uint32_t n);
+    [[gnu::noinline]] std::int64_t underflow_before_read(std::uint32_t n, std::int64_t count);
 };
 
 }  // namespace korvid::sh4

@@ -74,6 +74,10 @@ void G2Dma::start(std::uint32_t n) {
         return;
     }
 
+    // Busy from here to the completion: a destination on these registers cannot restart it.
+    reg(n, off_st) = 1;
+    reg(n, off_susp) &= ~susp_idle;
+
     bool to_system = reg(n, off_dir) == 1;
     std::uint32_t source = to_system ? stag : star;
     std::uint32_t destination = to_system ? star : stag;
@@ -85,8 +89,6 @@ void G2Dma::start(std::uint32_t n) {
     bytes += len;
     if ((destination & sound_ram_mask) == sound_ram_area) sound_bytes += len;
 
-    reg(n, off_st) = 1;
-    reg(n, off_susp) &= ~susp_idle;
     if (len > immediate_bytes) {
         scheduler.schedule(events[n], std::uint64_t{len} * cycles_per_byte);
         return;

@@ -56,7 +56,7 @@ void Bus::attach_sub_unit(std::uint32_t port, std::uint32_t unit, std::unique_pt
 }
 
 void Bus::on_vblank() {
-    if (!(mden & 1)) return;
+    if (!(mden & 1) || completing) return;
     if (mdtsel != 1) {
         vblank_once = false;
         return;
@@ -101,7 +101,7 @@ void Bus::write(std::uint32_t address, std::uint32_t value, std::uint32_t) {
             if (!(value & 1)) mdst = 0;
             return;
         case reg_mdst:
-            if ((value & 1) && (mden & 1) && mdst == 0) {
+            if ((value & 1) && (mden & 1) && mdst == 0 && !completing) {
                 mdst = 1;
                 run_dma();
             }
@@ -138,7 +138,7 @@ Device* Bus::route(std::uint32_t port, std::uint32_t recipient, bool& main_unit)
 }
 
 void Bus::run_dma() {
-    if (mdst != 1 || !(mden & 1)) return;
+    if (mdst != 1 || !(mden & 1) || completing) return;
     ++transfers;
     pending.clear();
 
@@ -213,18 +213,26 @@ void Bus::run_dma() {
 }
 
 void Bus::finish_dma() {
-    if (mden & 1) {
-        for (const PendingReply& r : pending) {
-            if (r.address == 0 || r.words.empty()) continue;
-            for (std::size_t i = 0; i < r.words.size(); ++i) {
-                sh4::guest_write32(memory, r.address + 4 * static_cast<std::uint32_t>(i),
-                                   r.words[i]);
-            }
-        }
-        holly_intc.raise(holly::irq::maple_dma_end);
-    }
+    // A reply may land on these very registers: the replies leave the bus before they are
+    // written, and a start requested by one of them is ignored until the transfer is over.
+    std::vector<PendingReply> replies = std::move(pending);
     pending.clear();
-    mdst = 0;
+    struct Completing {
+        Bus& bus;
+        explicit Completing(Bus& b) : bus(b) { bus.completing = true; }
+        ~Completing() {
+            bus.completing = false;
+            bus.mdst = 0;
+        }
+    } scope(*this);
+    if (!(mden & 1)) return;
+    for (const PendingReply& r : replies) {
+        if (r.address == 0 || r.words.empty()) continue;
+        for (std::size_t i = 0; i < r.words.size(); ++i) {
+            sh4::guest_write32(memory, r.address + 4 * static_cast<std::uint32_t>(i), r.words[i]);
+        }
+    }
+    holly_intc.raise(holly::irq::maple_dma_end);
 }
 
 }  // namespace korvid::maple

@@ -86,6 +86,7 @@ public:
     std::vector<PendingReply> pending;
     std::int32_t event = -1;
     bool vblank_once = false;
+    bool completing = false;  // replies are being written: starts are ignored
 
 private:
     std::uint32_t to_host(std::uint32_t word) const;

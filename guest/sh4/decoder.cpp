@@ -1,5 +1,6 @@
 #include "guest/sh4/decoder.h"
 
+#include <algorithm>
 #include <array>
 #include <mutex>
 
@@ -140,15 +141,18 @@ const Sh4Pattern* Sh4Decoder::patterns() {
 }
 
 void Sh4Decoder::build_table() {
-    for (std::uint32_t opcode = 0; opcode < 65536; ++opcode) {
-        std::uint8_t entry = 0;
-        for (int i = 0; i < sh4_kind_count; ++i) {
-            if ((opcode & pattern_table[i].mask) == pattern_table[i].match) {
-                entry = static_cast<std::uint8_t>(i + 1);
-                break;
-            }
-        }
-        detail::decode_lookup[opcode] = entry;
+    // Every row writes all the opcodes it matches, the last row first, so that where rows
+    // overlap the first one in the table wins, as a search from the top would find it.
+    std::fill(std::begin(detail::decode_lookup), std::end(detail::decode_lookup), 0);
+    for (int i = sh4_kind_count - 1; i >= 0; --i) {
+        const std::uint16_t fields = static_cast<std::uint16_t>(~pattern_table[i].mask);
+        // All values of the operand fields: the subsets of their bits.
+        std::uint16_t operands = 0;
+        do {
+            detail::decode_lookup[pattern_table[i].match | operands] =
+                static_cast<std::uint8_t>(i + 1);
+            operands = static_cast<std::uint16_t>((operands - fields) & fields);
+        } while (operands != 0);
     }
 }
 

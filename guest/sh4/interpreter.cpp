@@ -29,15 +29,34 @@ void print_trace(const GuestContext& c, std::uint32_t address, const Sh4Instruct
                  address, insn.raw, text.c_str(), c.r[0], c.r[15], c.pr, read_sr(c), c.spc, c.ssr);
 }
 
+// Where code was last fetched from main RAM: the first address of its 16 MB mirror, or
+// no_window after a fetch from anywhere else. A fetch inside the same mirror then needs a single
+// bound check instead of the whole decoding of the address.
+constexpr u64 no_window = u64{1} << 40;
+
 // Main RAM in any mirror is read directly; everything else through the memory object.
-KORVID_SH4_INLINE std::uint16_t fetch_opcode(Memory& mem, u32 address) {
+[[gnu::noinline]] std::uint16_t fetch_opcode_decoding(Memory& mem, u32 address, u64& window) {
     if (mem.ram && address <= 0xDFFFFFFFu && (address & 0x1C000000u) == 0x0C000000u &&
         (address & 0xFFFFFFu) != 0xFFFFFFu) {
+        window = address & 0xFF000000u;
         std::uint16_t v;
         std::memcpy(&v, mem.ram + (address & 0xFFFFFFu), 2);
         return v;
     }
+    window = no_window;
     return static_cast<std::uint16_t>(mem.read16(address));
+}
+
+KORVID_SH4_INLINE std::uint16_t fetch_opcode(Memory& mem, u32 address, u64& window) {
+    // Inside the mirror every address but its last byte holds a whole opcode.
+    const u64 offset = u64{address} - window;
+    const std::uint8_t* ram = mem.ram;
+    if (offset < 0xFFFFFFu && ram) [[likely]] {
+        std::uint16_t v;
+        std::memcpy(&v, ram + offset, 2);
+        return v;
+    }
+    return fetch_opcode_decoding(mem, address, window);
 }
 
 // Every opcode decoded once, so the loop's decode is a single indexed load.
@@ -51,8 +70,8 @@ void build_predecoded() {
 }
 
 KORVID_SH4_INLINE const Sh4Instruction& fetch(GuestContext& c, Memory& mem, u32 address, u64 count,
-                                              u64 trace) {
-    const Sh4Instruction& insn = predecoded[fetch_opcode(mem, address)];
+                                              u64 trace, u64& window) {
+    const Sh4Instruction& insn = predecoded[fetch_opcode(mem, address, window)];
     if (count < trace) [[unlikely]]
         print_trace(c, address, insn);
     return insn;
@@ -88,8 +107,8 @@ bool is_bt_or_bf(Sh4Op kind) {
     return kind == op::bt || kind == op::bf;
 }
 
-// Delay slots run through the switch of execute.h, out of line, so that the loop's threaded
-// handlers are the only inlined copy.
+// A TRAPA in a delay slot runs through the switch of execute.h, out of line; every other slot
+// runs through the loop's own handlers.
 [[gnu::noinline]] void execute_slot(GuestContext& c, Memory& mem, u32 addr,
                                     const Sh4Instruction& i) {
     exec::execute(c, mem, addr, i);
@@ -104,7 +123,9 @@ std::uint64_t devinterp_trace_limit() {
 
 void fetch_instruction(InterpretState& state, Sh4Instruction& out, std::uint32_t address) {
     std::call_once(predecoded_once, build_predecoded);
-    out = fetch(state.ctx, state.mem, address, state.stats.instructions, devinterp_trace_limit());
+    u64 window = no_window;
+    out = fetch(state.ctx, state.mem, address, state.stats.instructions, devinterp_trace_limit(),
+                window);
 }
 
 void execute_instruction(InterpretState& state, std::uint32_t address, const Sh4Instruction& insn) {
@@ -149,6 +170,13 @@ int interpret(GuestContext& ctx, Memory& mem, std::uint32_t stop, const Interpre
     CountWriteBack write_back{st, count};
     // The fast fetch runs while count < bound; the slow one checks the limit and traces.
     u64 bound = count < trace ? count : max;
+    u64 window = no_window;
+    // The delayed branch whose slot is running: the branch, its address and what it decided.
+    const Sh4Instruction* branch = nullptr;
+    u32 branch_pc = 0;
+    u32 branch_target = 0;
+    bool branch_taken = true;
+    bool in_slot = false;
 
     // The names the instruction handlers use.
     GuestContext& c = ctx;
@@ -171,16 +199,16 @@ int interpret(GuestContext& ctx, Memory& mem, std::uint32_t stop, const Interpre
 #define KORVID_DISPATCH goto dispatch
 #endif
 
-#define KORVID_FETCH_AND_DISPATCH()              \
-    do {                                         \
-        if (count >= bound) [[unlikely]]         \
-            goto top;                            \
-        ip = &predecoded[fetch_opcode(mem, pc)]; \
-        ++count;                                 \
-        ++ctx.cycles;                            \
-        n = ip->n;                               \
-        m = ip->m;                               \
-        KORVID_DISPATCH;                         \
+#define KORVID_FETCH_AND_DISPATCH()                      \
+    do {                                                 \
+        if (count >= bound) [[unlikely]]                 \
+            goto top;                                    \
+        ip = &predecoded[fetch_opcode(mem, pc, window)]; \
+        ++count;                                         \
+        ++ctx.cycles;                                    \
+        n = ip->n;                                       \
+        m = ip->m;                                       \
+        KORVID_DISPATCH;                                 \
     } while (0)
 #define KORVID_OP(kind) op_##kind:
 #define KORVID_NEXT                  \
@@ -191,10 +219,14 @@ int interpret(GuestContext& ctx, Memory& mem, std::uint32_t stop, const Interpre
     } while (0)
 
 top:
+    if (in_slot) [[unlikely]] {
+        in_slot = false;
+        goto slot_done;
+    }
     if (count >= max) [[unlikely]]
         return interpret_limit;
     pc = ctx.pc;
-    ip = &fetch(ctx, mem, pc, count, trace);
+    ip = &fetch(ctx, mem, pc, count, trace, window);
     ++count;
     ++ctx.cycles;
     bound = count < trace ? count : max;
@@ -258,60 +290,83 @@ op_jsr:
 op_rts:
 op_rte : {
     // A delayed branch: fetch and count the slot, take every operand before it runs.
-    const Sh4Instruction& insn = *ip;
+    branch = ip;
+    branch_pc = pc;
     const u32 slot_pc = pc + 2;
-    const Sh4Instruction& slot = fetch(ctx, mem, slot_pc, count, trace);
+    const Sh4Instruction& slot = fetch(ctx, mem, slot_pc, count, trace, window);
     ++count;
     ++ctx.cycles;
 
     // Operands are taken before the slot is checked and run; a call sets PR first.
-    u32 target = 0;
-    bool taken = true;
-    switch (insn.op) {
+    const u32 displaced = pc + static_cast<u32>(branch->imm) * 2 + 4;
+    branch_target = 0;
+    branch_taken = true;
+    switch (branch->op) {
         case op::bf_s:
-            taken = ctx.t == 0;
-            target = pc + static_cast<u32>(insn.imm) * 2 + 4;
+            branch_taken = ctx.t == 0;
+            branch_target = displaced;
             break;
         case op::bt_s:
-            taken = ctx.t != 0;
-            target = pc + static_cast<u32>(insn.imm) * 2 + 4;
+            branch_taken = ctx.t != 0;
+            branch_target = displaced;
             break;
         case op::bra:
-            target = pc + static_cast<u32>(insn.imm) * 2 + 4;
+            branch_target = displaced;
             break;
         case op::braf:
-            target = ctx.r[insn.m] + pc + 4;
+            branch_target = ctx.r[branch->m] + pc + 4;
             break;
         case op::jmp:
-            target = ctx.r[insn.m];
+            branch_target = ctx.r[branch->m];
             break;
         case op::bsr:
-            target = pc + static_cast<u32>(insn.imm) * 2 + 4;
+            branch_target = displaced;
             ctx.pr = pc + 4;
             break;
         case op::bsrf:
-            target = ctx.r[insn.m] + pc + 4;
+            branch_target = ctx.r[branch->m] + pc + 4;
             ctx.pr = pc + 4;
             break;
         case op::jsr:
-            target = ctx.r[insn.m];
+            branch_target = ctx.r[branch->m];
             ctx.pr = pc + 4;
             break;
         case op::rts:
-            target = ctx.pr;
+            branch_target = ctx.pr;
             break;
         default:
             break;
     }
     if (detail::delay_slot(slot.op) || is_bt_or_bf(slot.op)) [[unlikely]]
         unimplemented_instruction(ctx, slot.raw, slot_pc);
-    execute_slot(ctx, mem, slot_pc, slot);
+    if (slot.op == op::trapa) [[unlikely]] {
+        // The PC a TRAPA's handler returns with stays in force.
+        execute_slot(ctx, mem, slot_pc, slot);
+        goto slot_ran;
+    }
+    // The slot runs through the same handlers as any instruction: a bound of 0 sends its step
+    // to top, which comes back to slot_done.
+    ip = &slot;
+    n = slot.n;
+    m = slot.m;
+    pc = slot_pc;
+    bound = 0;
+    in_slot = true;
+    KORVID_DISPATCH;
+}
 
+slot_done:
+    // The slot's step moved the PC on; only SLEEP's own PC (the same) is kept.
+    if (ip->op != op::sleep) ctx.pc = branch_pc;
+slot_ran : {
+    pc = branch_pc;
+    const Sh4Op kind = branch->op;
+    u32 target = branch_target;
     bool may_go_native = false;
-    switch (insn.op) {
+    switch (kind) {
         case op::bf_s:
         case op::bt_s:
-            if (!taken) {
+            if (!branch_taken) {
                 ctx.pc = pc + 4;
                 goto top;
             }
@@ -353,7 +408,7 @@ op_rte : {
     }
 
     // Jump.
-    if (target == stop && insn.op != op::rte) return interpret_reached_stop;
+    if (target == stop && kind != op::rte) return interpret_reached_stop;
     if (may_go_native && native_allowed(limits, target)) {
         if (EntryFn fn = find_entry(target, &mem)) {
             ++st.native_calls;

@@ -81,11 +81,14 @@ const std::vector<LineCase>& line_cases() {
          {"  opaque-mod: 0 polygons, 0 sprites, 0 modvols, 0 vertices, 0 ends",
           "  punch-through: 0 polygons, 0 sprites, 0 modvols, 0 vertices, 1 ends"},
          {"  opaque:", "  translucent:", "  translucent-mod:"}},
-        {"no memory card, no refused transfer",
+        {"display-list data dropped at the list's bound",
+         [](ReportFixture& f) { f.pvr.ta_blocks_dropped = 3; },
+         {"  TA chunks dropped: 3 (a display list keeps at most 2097152 words)"}},
+        {"no memory card, no refused transfer, nothing dropped",
          [](ReportFixture&) {},
          {"ch2 DMA: 0 transfers (0 TA bytes, 0 texture bytes, 0 refused), 0 sort-DMA starts, 0 "
           "manual DMAC transfers"},
-         {"memory card:", "  first refused:", "  last refused:"}},
+         {"memory card:", "  first refused:", "  last refused:", "  TA chunks dropped:"}},
         {"maple counts in ascending address and command order",
          [](ReportFixture& f) {
              f.bus.frames_by_recipient[0x40] = 2;

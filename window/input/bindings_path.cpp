@@ -1,6 +1,6 @@
 #include "window/input/bindings_path.h"
 
-#include <SDL.h>
+#include "window/sdl/sdl.h"
 
 #include <cstdlib>
 
@@ -52,13 +52,10 @@ std::string bindings_path() {
         return folder.empty() ? folder : folder + kBindingsFile;
     }
 #endif
-    // The preference folder needs no SDL_Init and creates the folder when it is missing.
-    char* folder = SDL_GetPrefPath(kOrganisation, kApplication);
-    if (!folder) return {};
-    std::string path = folder;
-    SDL_free(folder);
-    path += kBindingsFile;
-    return path;
+    // The preference folder needs no SDL init and creates the folder when it is missing.
+    std::string folder = sdl::pref_path(kOrganisation, kApplication);
+    if (folder.empty()) return {};
+    return folder + kBindingsFile;
 }
 
 }  // namespace korvid::input

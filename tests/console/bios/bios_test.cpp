@@ -272,16 +272,53 @@ TEST_F(Flashrom, PartitionInfo) {
     EXPECT_EQ(bios.counters["flashrom.unknown"], 1u);
 }
 
-TEST_F(Flashrom, ReadWrapsAtTheEndOfTheFlash) {
-    bios.flash[0x1FFFF] = 0x5A;
-    bios.flash[0] = 0xA5;
+TEST_F(Flashrom, ReadCopiesFromTheOffsetTakenModuloTheFlashSize) {
     set_regs(0x1A000, 0x8C100000, 16, 1);
     bios.flashrom(system.ctx, system.memory);
     EXPECT_EQ(system.ctx.r[0], 0u);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(ram(0x8C100000)), 16), "00110Dreamcast  ");
-    set_regs(0x3FFFF, 0x8C100100, 2, 1);  // offsets are taken modulo the flash size
+    set_regs(0x3A000, 0x8C100100, 16, 1);
     bios.flashrom(system.ctx, system.memory);
-    EXPECT_EQ(bytes(0x8C100100, 3), (std::vector<std::uint8_t>{0x5A, 0xA5, 0}));
+    EXPECT_EQ(bytes(0x8C100100, 16), bytes(0x8C100000, 16));
+}
+
+// A length past the end of the flash (the guest's r6 is any 32-bit value) stops at its end.
+TEST_F(Flashrom, ReadsAndWritesStopAtTheEndOfTheFlash) {
+    struct Case {
+        const char* name;
+        std::uint32_t function, offset, length;
+        std::uint32_t moved;  // bytes that reach their destination
+        std::uint32_t r0;
+    };
+    const Case cases[] = {
+        {"read across the end", 1, 0x3FFFF, 2, 1, 0},
+        {"read of 4 GB", 1, 0x1FFF0, 0xFFFFFFFF, 16, 0},
+        {"write across the end", 2, 0x1FFFE, 3, 2, 2},
+        {"write of 4 GB", 2, 0x1FFF8, 0xFFFFFFFF, 8, 8},
+    };
+    constexpr std::uint32_t buffer = 0x8C100000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::memset(bios.flash, 0xFF, flash::image_size);
+        std::memset(ram(buffer), 0x11, 64);
+        const std::uint32_t at = c.offset % flash::image_size;
+        for (std::uint32_t i = 0; at + i < flash::image_size; ++i) {
+            bios.flash[at + i] = static_cast<std::uint8_t>(0xA0 + i);
+        }
+        set_regs(c.offset, buffer, c.length, c.function);
+        bios.flashrom(system.ctx, system.memory);
+        EXPECT_EQ(system.ctx.r[0], c.r0);
+        for (std::uint32_t i = 0; i < 32; ++i) {
+            const bool moved = i < c.moved;
+            if (c.function == 1) {
+                EXPECT_EQ(ram(buffer)[i], moved ? 0xA0 + i : 0x11) << i;
+            } else if (at + i < flash::image_size) {
+                EXPECT_EQ(bios.flash[at + i], (0xA0 + i) & 0x11) << i;
+            }
+        }
+        // Nothing wrapped around to the start of the flash.
+        EXPECT_EQ(bios.flash[0], 0xFF);
+    }
 }
 
 TEST_F(Flashrom, WriteCanOnlyClearBits) {

@@ -94,6 +94,21 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{0xE0000024, Array::store_queues, 0x24},
         DecodeCase{0xE3FFFFFC, Array::store_queues, 0x3C}));
 
+TEST(DcMemory, MemoriesStartZeroed) {
+    DcMemory m;
+    const struct {
+        const std::uint8_t* data;
+        std::uint32_t size;
+    } memories[] = {{m.main_ram, main_ram_size},   {m.vram, vram_size},
+                    {m.sound_ram, sound_ram_size}, {m.bios_area, bios_area_size},
+                    {m.flash, flash_size},         {m.oc_ram, oc_ram_size}};
+    for (const auto& memory : memories) {
+        std::uint64_t any = 0;
+        for (std::uint32_t i = 0; i < memory.size; ++i) any |= memory.data[i];
+        EXPECT_EQ(any, 0u);
+    }
+}
+
 TEST(DcMemory, AreaListGetsPhysicalAddressesAndP4ListFullOnes) {
     DcMemory m;
     RecordingHandler area, p4;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@ constexpr std::uint32_t return_address = 0x8C000100;  // the caller's PR; never 
 constexpr std::uint32_t handler_address = load_address + 0x1600;
 constexpr std::uint32_t mode_tmu0 = 1;
 constexpr std::uint32_t mode_sleep = 2;
+constexpr std::uint32_t mode_unacknowledged = 4;
 constexpr std::uint64_t line = 12711;
 constexpr std::uint64_t field = 263 * line;
 
@@ -102,6 +104,26 @@ TEST_P(GuestIrqTest, Tmu0UnderflowsInterruptAtTheirPeriod) {
     EXPECT_EQ(system.tmu.tstr, 0u);
     EXPECT_EQ(system.intc.pending_mask, 0u);
     EXPECT_EQ(handler_address, 0x8C011600u);
+}
+
+// The handler unblocks interrupts while VBlank-in is still raised: each budget check inside it
+// enters it again, until the run ends with a fault rather than a host stack overflow.
+TEST_P(GuestIrqTest, AHandlerThatNeverAcknowledgesEndsTheRunAtTheNestingLimit) {
+    try {
+        call(mode_unacknowledged, 1);
+        ADD_FAILURE() << "the run did not end";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("interrupt 0x320 (IRL level 6) at pc 0x8c0116", 0),
+                  0u)
+            << e.what();
+        EXPECT_NE(std::string(e.what()).find("nested deeper than 64 handlers"), std::string::npos)
+            << e.what();
+    }
+    EXPECT_EQ(system.max_nesting, System::max_handler_nesting);
+    EXPECT_EQ(system.interrupts, 64u);
+    EXPECT_EQ(system.nesting, 0u);
+    EXPECT_TRUE(system.saved_spc.empty());
+    EXPECT_TRUE(system.saved_r15.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(HandlerPath, GuestIrqTest, ::testing::Values(false, true),

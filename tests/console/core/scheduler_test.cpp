@@ -41,6 +41,33 @@ TEST_F(SchedulerTest, FiresInDeadlineOrderWithTiesInRegistrationOrder) {
     EXPECT_EQ(s.next_deadline(), Scheduler::never);
 }
 
+// The earliest deadline is kept rather than searched for: every change must keep it right.
+TEST_F(SchedulerTest, NextDeadlineFollowsEveryChange) {
+    std::int32_t a = add("a"), b = add("b"), c = add("c");
+    EXPECT_EQ(s.next_deadline(), Scheduler::never);
+    s.schedule(b, 300);
+    s.schedule(c, 200);
+    EXPECT_EQ(s.next_deadline(), 200u);
+    s.schedule(c, 400);  // the earliest moves later
+    EXPECT_EQ(s.next_deadline(), 300u);
+    s.schedule(c, Scheduler::never);  // a later one is cancelled
+    s.schedule(b, Scheduler::never);  // the earliest is cancelled
+    EXPECT_EQ(s.next_deadline(), Scheduler::never);
+    s.schedule(c, 100);
+    s.schedule(a, 100);  // a tie: the lower index fires first
+    s.run_until(50);
+    EXPECT_EQ(s.next_deadline(), 100u);
+    s.run_until(100);
+    EXPECT_EQ(fired, (std::vector<Fired>{{"a", 100, 0}, {"c", 100, 0}}));
+    EXPECT_EQ(s.next_deadline(), Scheduler::never);
+    // An event that re-arms itself while it runs.
+    std::int32_t self = -1;
+    self = s.add("self", [&](std::uint64_t, std::uint64_t) { s.schedule(self, 10); });
+    s.schedule(self, 5);
+    s.run_until(120);
+    EXPECT_EQ(s.next_deadline(), 125u);
+}
+
 TEST_F(SchedulerTest, ReschedulingReplacesAndNeverCancels) {
     std::int32_t a = add("a");
     s.schedule(a, 10);

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <stdexcept>
+#include <string>
 
 #include "guest/runtime/registry.h"
 
@@ -262,6 +264,63 @@ TEST_F(SystemTest, AnExceptionFromAHandlerRestoresTheBookkeeping) {
     EXPECT_TRUE(system.saved_spc.empty());
     EXPECT_TRUE(system.saved_r15.empty());
 }
+
+// Handlers that unblock interrupts and enter themselves again (an unacknowledged source, a
+// TRAPA inside its own handler) end the run with a fault at the nesting limit, not by
+// exhausting the host stack.
+struct NestingCase {
+    const char* name;
+    bool trap;
+    std::string fault;
+};
+
+void PrintTo(const NestingCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class HandlerNesting : public SystemTest, public ::testing::WithParamInterface<NestingCase> {};
+
+TEST_P(HandlerNesting, PastTheLimitTheRunEndsWithAFaultNamingTheSource) {
+    const bool trap = GetParam().trap;
+    open_interrupts();
+    handler_body = [trap](GuestContext& c, Memory& mem) {
+        if (trap) {
+            c.pc = trap_vector;
+            sh4::get_hooks()->trapa(c, mem, 0x21);
+        } else {
+            sh4::write_sr(c, 0);  // unblocked, VBlank-in still raised
+            c.pc = irq_vector;
+            sh4::budget_exhausted(c, mem);
+        }
+    };
+    try {
+        if (trap) {
+            system.trapa(system.ctx, system.memory, 0x21);
+        } else {
+            raise_vblank_in();
+            system.budget_exhausted(system.ctx, system.memory);
+        }
+        ADD_FAILURE() << "no fault";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), GetParam().fault);
+    }
+    EXPECT_EQ(system.max_nesting, System::max_handler_nesting);
+    EXPECT_EQ(system.interrupts + system.traps, System::max_handler_nesting);
+    EXPECT_EQ(system.nesting, 0u);
+    EXPECT_TRUE(system.saved_spc.empty());
+    EXPECT_TRUE(system.saved_r15.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, HandlerNesting,
+    ::testing::Values(
+        NestingCase{"UnacknowledgedInterrupt", false,
+                    "interrupt 0x320 (IRL level 6) at pc 0x8c700600 nested deeper than 64 "
+                    "handlers"},
+        NestingCase{"TrapaInItsOwnHandler", true,
+                    "exception 0x160 (TRAPA #0x21) at pc 0x8c700100 nested deeper than 64 "
+                    "handlers"}),
+    [](const ::testing::TestParamInfo<NestingCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SystemTest, RteWithoutARunningHandlerIsAPlainRte) {
     GuestContext& ctx = system.ctx;

@@ -11,7 +11,7 @@
 #include "console/maple/controller.h"
 #include "console/maple/memory_card.h"
 #include "console/maple/vibration_pack.h"
-#include "tests/console/maple/temp_dir.h"
+#include "tests/support/files/scratch.h"
 
 namespace korvid::maple::test {
 namespace {
@@ -92,7 +92,7 @@ class BusByteOrderTest : public BusTest, public ::testing::WithParamInterface<st
 TEST_P(BusByteOrderTest, ControllerPollAndCardWriteReadBack) {
     const std::uint32_t mmsel = GetParam();
     const bool swapped = mmsel == 0;
-    TempDir dir;
+    korvid::test::ScratchDir dir{"korvid-maple"};
     auto card = std::make_unique<MemoryCard>();
     card->format();
     ASSERT_TRUE(card->save_as(dir.file("card.bin")));
@@ -132,7 +132,7 @@ TEST_P(BusByteOrderTest, ControllerPollAndCardWriteReadBack) {
     EXPECT_EQ(word(reply_base + 0x100), header(cmd::acknowledge, 0x00, 0x01, 0));
     EXPECT_EQ(card_ptr->image[5 * 512], 0x00);
     EXPECT_EQ(card_ptr->image[5 * 512 + 3], 0xD0);
-    std::vector<std::uint8_t> file = read_file(dir.file("card.bin"));
+    std::vector<std::uint8_t> file = korvid::test::read_bytes(dir.file("card.bin"));
     ASSERT_EQ(file.size(), MemoryCard::image_bytes);
     EXPECT_TRUE(std::equal(file.begin(), file.end(), card_ptr->image.begin()));
 

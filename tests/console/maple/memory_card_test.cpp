@@ -5,11 +5,16 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <string>
+#include <vector>
 
-#include "tests/console/maple/temp_dir.h"
+#include "tests/support/files/scratch.h"
 
 namespace korvid::maple::test {
 namespace {
+
+using korvid::test::read_bytes;
+using korvid::test::write_bytes;
 
 constexpr std::uint32_t storage = function_storage;
 
@@ -21,6 +26,17 @@ constexpr std::uint32_t location(std::uint32_t block, std::uint32_t phase = 0) {
 std::uint16_t le16(const std::uint8_t* p) {
     return static_cast<std::uint16_t>(p[0] | p[1] << 8);
 }
+
+// The names in a folder, sorted: what a save left beside the card.
+std::vector<std::string> names_in(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+using Names = std::vector<std::string>;
 
 class MemoryCardTest : public ::testing::Test {
 protected:
@@ -40,7 +56,7 @@ protected:
         return std::vector<std::uint8_t>(card.image.begin(), card.image.end());
     }
 
-    TempDir dir;
+    korvid::test::ScratchDir dir{"korvid-maple"};
     MemoryCard card;
     std::vector<std::uint8_t> reply;
 };
@@ -77,9 +93,9 @@ TEST_F(MemoryCardTest, FormatWritesTheAllocationTableAndRootBlock) {
 TEST_F(MemoryCardTest, LoadOutcomes) {
     std::vector<std::uint8_t> good(MemoryCard::image_bytes);
     for (std::size_t i = 0; i < good.size(); ++i) good[i] = static_cast<std::uint8_t>(i * 3);
-    write_file(dir.file("good.bin"), good);
-    write_file(dir.file("short.bin"), std::vector<std::uint8_t>(131071, 0x11));
-    write_file(dir.file("long.bin"), std::vector<std::uint8_t>(131073, 0x22));
+    write_bytes(dir.file("good.bin"), good);
+    write_bytes(dir.file("short.bin"), std::vector<std::uint8_t>(131071, 0x11));
+    write_bytes(dir.file("long.bin"), std::vector<std::uint8_t>(131073, 0x22));
     std::filesystem::create_directory(dir.file("folder.bin"));
 
     EXPECT_EQ(card.load(dir.file("good.bin")), MemoryCard::load_ok);
@@ -101,8 +117,8 @@ TEST_F(MemoryCardTest, LoadOutcomes) {
         EXPECT_TRUE(card.path.empty()) << c.file;
         EXPECT_EQ(image(), good) << c.file;  // a refused file is never read
     }
-    EXPECT_EQ(read_file(dir.file("short.bin")), std::vector<std::uint8_t>(131071, 0x11));
-    EXPECT_EQ(read_file(dir.file("long.bin")), std::vector<std::uint8_t>(131073, 0x22));
+    EXPECT_EQ(read_bytes(dir.file("short.bin")), std::vector<std::uint8_t>(131071, 0x11));
+    EXPECT_EQ(read_bytes(dir.file("long.bin")), std::vector<std::uint8_t>(131073, 0x22));
 }
 
 TEST_F(MemoryCardTest, MediaInformationFormattedAndBlank) {
@@ -145,15 +161,15 @@ TEST_F(MemoryCardTest, BlockReads) {
 
 TEST_F(MemoryCardTest, BlockWritesSaveTheWholeImage) {
     ASSERT_TRUE(card.save_as(dir.file("card.bin")));
-    EXPECT_EQ(read_file(dir.file("card.bin")), image());
+    EXPECT_EQ(read_bytes(dir.file("card.bin")), image());
 
     // Phase 3 of block 255 with 128 bytes ends exactly at the end of the card.
     ASSERT_EQ(write_words(255, 3, 32, 0x01020304), cmd::acknowledge);
     std::uint32_t first;
     std::memcpy(&first, &card.image[0x1FFFF - 127], 4);
     EXPECT_EQ(first, 0x01020304u);
-    EXPECT_EQ(read_file(dir.file("card.bin")), image());
-    EXPECT_FALSE(std::filesystem::exists(dir.file("card.bin.tmp")));
+    EXPECT_EQ(read_bytes(dir.file("card.bin")), image());
+    EXPECT_EQ(names_in(dir.path()), Names{"card.bin"});
     EXPECT_EQ(card.block_writes, 1u);
 
     std::vector<std::uint8_t> before = image();
@@ -165,7 +181,7 @@ TEST_F(MemoryCardTest, BlockWritesSaveTheWholeImage) {
     std::uint32_t at;
     std::memcpy(&at, &card.image[7 * 512 + 128 + 12], 4);
     EXPECT_EQ(at, 0xAA000003u);
-    EXPECT_EQ(read_file(dir.file("card.bin")), image());
+    EXPECT_EQ(read_bytes(dir.file("card.bin")), image());
     EXPECT_EQ(call(cmd::block_write, {storage}), cmd::refused);
     EXPECT_EQ(call(cmd::block_write, {0x00010000, location(0)}), cmd::function_unsupported);
 }
@@ -196,40 +212,59 @@ TEST_F(MemoryCardTest, ScreenWritesAndOtherCommands) {
     EXPECT_EQ(std::string(reply.begin() + 112, reply.begin() + 125), "Version 1.005");
 }
 
-TEST_F(MemoryCardTest, FailedSaveLeavesTheOldFileAndAnswersRefused) {
+TEST_F(MemoryCardTest, ASaveThatFailsDuringTheWriteLeavesTheOldFileAndAnswersRefused) {
     card.format();
     ASSERT_TRUE(card.save_as(dir.file("card.bin")));
-    std::vector<std::uint8_t> saved = read_file(dir.file("card.bin"));
-    // A folder where the temporary file would go makes the save fail, even for root.
-    std::filesystem::create_directory(dir.file("card.bin.tmp"));
+    const std::vector<std::uint8_t> saved = read_bytes(dir.file("card.bin"));
 
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(write_words(10, 0, 128, 0x77), cmd::refused);
-    std::string err = ::testing::internal::GetCapturedStderr();
+    {
+        // The disk fills up a quarter of the way through the card's bytes.
+        korvid::test::DiskFullAfter full(MemoryCard::image_bytes / 4);
+        EXPECT_EQ(write_words(10, 0, 128, 0x77), cmd::refused);
+    }
+    const std::string err = ::testing::internal::GetCapturedStderr();
 
-    EXPECT_EQ(read_file(dir.file("card.bin")), saved);
+    EXPECT_EQ(read_bytes(dir.file("card.bin")), saved);
     EXPECT_EQ(card.image[10 * 512], 0x77);  // the image keeps the new data
-    EXPECT_TRUE(std::filesystem::is_directory(dir.file("card.bin.tmp")));
+    EXPECT_EQ(names_in(dir.path()), Names{"card.bin"});
     // One line names the card and the reason; the game hears the refusal.
-    EXPECT_EQ(err.rfind("maple: memory card " + dir.file("card.bin") + " not saved: cannot create ", 0),
-              0u)
-        << err;
+    const std::string line = "maple: memory card " + dir.file("card.bin") + " not saved: ";
+    EXPECT_EQ(err.rfind(line + "cannot write ", 0), 0u) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 
-    // Once the obstacle is gone the next write saves everything, including the earlier data.
-    std::filesystem::remove(dir.file("card.bin.tmp"));
+    // With room again the next write saves everything, including the earlier data.
     EXPECT_EQ(write_words(11, 0, 1, 0x88), cmd::acknowledge);
-    EXPECT_EQ(read_file(dir.file("card.bin")), image());
+    EXPECT_EQ(read_bytes(dir.file("card.bin")), image());
+}
+
+// A link planted beside the card where a temporary file would go is neither written through nor
+// in the way.
+TEST_F(MemoryCardTest, ASaveNeverWritesThroughAPlantedLink) {
+    namespace fs = std::filesystem;
+    card.format();
+    ASSERT_TRUE(card.save_as(dir.file("card.bin")));
+    const std::vector<std::uint8_t> victim(64, 0x42);
+    write_bytes(dir.file("victim"), victim);
+    std::error_code ec;
+    fs::create_symlink(dir.file("victim"), dir.file("card.bin.tmp"), ec);
+    if (ec) GTEST_SKIP() << "no symbolic links here: " << ec.message();
+
+    EXPECT_EQ(write_words(12, 0, 4, 0x31), cmd::acknowledge);
+    EXPECT_EQ(read_bytes(dir.file("card.bin")), image());
+    EXPECT_EQ(read_bytes(dir.file("victim")), victim);
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir.file("card.bin.tmp"))));
+    EXPECT_EQ(names_in(dir.path()), (Names{"card.bin", "card.bin.tmp", "victim"}));
 }
 
 TEST_F(MemoryCardTest, SaveNeverReplacesAFileOfAnotherSize) {
     const std::vector<std::uint8_t> other(100, 0x42);
-    write_file(dir.file("notes.txt"), other);
+    write_bytes(dir.file("notes.txt"), other);
     ::testing::internal::CaptureStderr();
     EXPECT_FALSE(card.save_as(dir.file("notes.txt")));
     std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(read_file(dir.file("notes.txt")), other);
-    EXPECT_FALSE(std::filesystem::exists(dir.file("notes.txt.tmp")));
+    EXPECT_EQ(read_bytes(dir.file("notes.txt")), other);
+    EXPECT_EQ(names_in(dir.path()), Names{"notes.txt"});
     EXPECT_EQ(err, "");
 
     std::filesystem::create_directory(dir.file("folder"));
@@ -250,22 +285,22 @@ TEST_F(MemoryCardTest, SavingThroughASymbolicLinkReplacesTheCardItNames) {
     ASSERT_EQ(card.load(dir.file("link.bin")), MemoryCard::load_ok);
     EXPECT_EQ(write_words(3, 1, 4, 0x99), cmd::acknowledge);
     EXPECT_TRUE(fs::is_symlink(dir.file("link.bin")));
-    EXPECT_EQ(read_file(dir.file("real.bin")), image());
-    EXPECT_FALSE(fs::exists(dir.file("real.bin.tmp")));
+    EXPECT_EQ(read_bytes(dir.file("real.bin")), image());
+    EXPECT_EQ(names_in(dir.path()), (Names{"link.bin", "real.bin"}));
 }
 
 TEST_F(MemoryCardTest, AWriteProtectedCardIsNotReplaced) {
     namespace fs = std::filesystem;
     card.format();
     ASSERT_TRUE(card.save_as(dir.file("card.bin")));
-    std::vector<std::uint8_t> saved = read_file(dir.file("card.bin"));
+    std::vector<std::uint8_t> saved = read_bytes(dir.file("card.bin"));
     fs::permissions(dir.file("card.bin"),
                     fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
 
     EXPECT_EQ(write_words(12, 0, 1, 0x55), cmd::refused);
-    EXPECT_EQ(read_file(dir.file("card.bin")), saved);
-    EXPECT_FALSE(fs::exists(dir.file("card.bin.tmp")));
+    EXPECT_EQ(read_bytes(dir.file("card.bin")), saved);
+    EXPECT_EQ(names_in(dir.path()), Names{"card.bin"});
     fs::permissions(dir.file("card.bin"), fs::perms::owner_write, fs::perm_options::add);
 }
 

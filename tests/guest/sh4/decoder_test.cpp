@@ -39,10 +39,18 @@ TEST(Sh4Decoder, EveryKindHasOneRowAndNoOpcodeFitsTwo) {
         flags += rows[i].flag;
     }
     EXPECT_EQ(flags, 2);
+    // The lookup table gives every opcode the one row it fits, or none.
     for (std::uint32_t opcode = 0; opcode < 65536; ++opcode) {
         int fits = 0;
-        for (int i = 0; i < sh4_kind_count; ++i) fits += (opcode & rows[i].mask) == rows[i].match;
+        Sh4Op kind = op::none;
+        for (int i = 0; i < sh4_kind_count; ++i) {
+            if ((opcode & rows[i].mask) != rows[i].match) continue;
+            ++fits;
+            kind = rows[i].op;
+        }
         ASSERT_LE(fits, 1) << std::hex << opcode;
+        ASSERT_EQ(Sh4Decoder::decode(static_cast<std::uint16_t>(opcode)).op, kind)
+            << std::hex << opcode;
     }
 }
 

@@ -1,6 +1,8 @@
 ! Counts interrupts taken through the handler at VBR + 0x600, then returns to its caller.
 ! In:  r4 bit 0 clear: Holly VBlank-in on the level-6 line; set: TMU0 underflows (every r6 + 1
-!      counts of 16 cycles). r4 bit 1 set: wait with SLEEP instead of spinning.
+!      counts of 16 cycles). r4 bit 1 set: wait with SLEEP instead of spinning. r4 bit 2 set:
+!      the handler unblocks interrupts without acknowledging its source and spins, so every
+!      budget check enters it again.
 !      r5: the number of interrupts to wait for.
 ! Out: r0 the VBlank-in count, r1 the TMU0 count (interrupts blocked again, timer stopped).
     .section .text.start, "ax"
@@ -17,6 +19,7 @@ _start:
     mov.l   r0, @r11
     mov.l   r0, @(4,r11)
     mov     r8, r0
+    mov.l   r0, @(8,r11)        ! the mode, for the handler
     tst     #1, r0
     bf      .Ltmu_setup
     mov.l   .Listnrm, r1        ! clear stale Holly status, then unmask VBlank-in for level 6
@@ -88,6 +91,10 @@ _start:
     .org    0x1600
 ! Interrupt handler: counts by INTEVT and acknowledges the source.
 .Lirq:
+    mov.l   .Lcounts2, r2
+    mov.l   @(8,r2), r0
+    tst     #4, r0
+    bf      .Lirq_reopen
     mov.l   .Lintevt, r1
     mov.l   @r1, r0
     mov.l   .Lcounts2, r2
@@ -111,8 +118,17 @@ _start:
     mov.w   r0, @r1
     rte
     nop
+.Lirq_reopen:
+    stc     sr, r0              ! BL, RB and IMASK cleared, the source still raised
+    mov.l   .Lsr_open2, r1
+    and     r1, r0
+    ldc     r0, sr
+.Lirq_spin:
+    bra     .Lirq_spin
+    nop
 
     .align 2
+.Lsr_open2: .long   0xCFFFFF0F
 .Lintevt:   .long   0xFF000028
 .Lcounts2:  .long   counts
 .Listnrm2:  .long   0xA05F6900
@@ -121,5 +137,5 @@ _start:
 
     .section .bss
     .align 2
-counts:     .space  8
+counts:     .space  12
     .section .note.GNU-stack, "", %progbits

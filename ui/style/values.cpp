@@ -1,0 +1,79 @@
+#include "ui/style/values.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <string>
+
+namespace lanterix::ui {
+
+std::string_view trim(std::string_view text) {
+    size_t begin = 0, end = text.size();
+    while (begin < end && (text[begin] == ' ' || text[begin] == '\t' || text[begin] == '\n' ||
+                           text[begin] == '\r'))
+        ++begin;
+    while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t' || text[end - 1] == '\n' ||
+                           text[end - 1] == '\r'))
+        --end;
+    return text.substr(begin, end - begin);
+}
+
+std::optional<Length> parse_length(std::string_view text, bool allow_auto, bool allow_number) {
+    text = trim(text);
+    if (text.empty()) return std::nullopt;
+    if (text == "auto" || text == "none") {
+        if (!allow_auto) return std::nullopt;
+        return Length::automatic();
+    }
+    std::string copy(text);
+    char* end = nullptr;
+    float value = std::strtof(copy.c_str(), &end);
+    if (end == copy.c_str()) return std::nullopt;
+    std::string_view unit(end);
+    if (unit == "px") return Length{value, Unit::px};
+    if (unit == "dp") return Length{value, Unit::dp};
+    if (unit == "%") return Length{value, Unit::percent};
+    if (unit.empty()) {
+        if (allow_number) return Length{value, Unit::number};
+        if (value == 0) return Length{0, Unit::px};
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+std::optional<Colour> parse_colour(std::string_view text) {
+    text = trim(text);
+    if (text == "transparent") return Colour{0, 0, 0, 0};
+    if (text.size() < 4 || text[0] != '#') return std::nullopt;
+    std::string_view digits = text.substr(1);
+    for (char c : digits) {
+        if (hex_digit(c) < 0) return std::nullopt;
+    }
+    auto pair = [&](size_t i) {
+        return uint8_t(hex_digit(digits[i]) * 16 + hex_digit(digits[i + 1]));
+    };
+    auto single = [&](size_t i) { return uint8_t(hex_digit(digits[i]) * 17); };
+    switch (digits.size()) {
+        case 3:
+            return Colour{single(0), single(1), single(2), 255};
+        case 4:
+            return Colour{single(0), single(1), single(2), single(3)};
+        case 6:
+            return Colour{pair(0), pair(2), pair(4), 255};
+        case 8:
+            return Colour{pair(0), pair(2), pair(4), pair(6)};
+        default:
+            return std::nullopt;
+    }
+}
+
+}  // namespace lanterix::ui

@@ -1,0 +1,42 @@
+#include "ui/text/utf8.h"
+
+namespace lanterix::ui {
+
+char32_t next_code_point(std::string_view text, size_t& at) {
+    auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    unsigned char lead = byte(at);
+    int extra = 0;
+    char32_t cp = 0;
+    if (lead < 0x80) {
+        ++at;
+        return lead;
+    } else if ((lead & 0xe0) == 0xc0) {
+        extra = 1;
+        cp = lead & 0x1f;
+    } else if ((lead & 0xf0) == 0xe0) {
+        extra = 2;
+        cp = lead & 0x0f;
+    } else if ((lead & 0xf8) == 0xf0) {
+        extra = 3;
+        cp = lead & 0x07;
+    } else {
+        ++at;
+        return 0xfffd;
+    }
+    if (at + size_t(extra) >= text.size()) {
+        ++at;
+        return 0xfffd;
+    }
+    for (int i = 1; i <= extra; ++i) {
+        unsigned char c = byte(at + size_t(i));
+        if ((c & 0xc0) != 0x80) {
+            ++at;
+            return 0xfffd;
+        }
+        cp = cp << 6 | (c & 0x3f);
+    }
+    at += size_t(extra) + 1;
+    return cp;
+}
+
+}  // namespace lanterix::ui

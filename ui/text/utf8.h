@@ -1,0 +1,12 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace lanterix::ui {
+
+// Decodes the code point at `at` and advances past it; a malformed byte gives U+FFFD and
+// advances by one.
+char32_t next_code_point(std::string_view text, size_t& at);
+
+}  // namespace lanterix::ui

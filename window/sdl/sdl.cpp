@@ -1,0 +1,267 @@
+#include "window/sdl/sdl.h"
+
+#include <SDL.h>
+
+namespace korvid::sdl {
+
+namespace {
+
+Uint32 to_sdl_init(uint32_t flags) {
+    Uint32 out = 0;
+    if (flags & init_video) out |= SDL_INIT_VIDEO;
+    if (flags & init_gamepad) out |= SDL_INIT_GAMECONTROLLER;
+    if (flags & init_audio) out |= SDL_INIT_AUDIO;
+    if (flags & init_events) out |= SDL_INIT_EVENTS;
+    return out;
+}
+
+}  // namespace
+
+int init(uint32_t flags) {
+    return SDL_Init(to_sdl_init(flags));
+}
+int init_subsystem(uint32_t flags) {
+    return SDL_InitSubSystem(to_sdl_init(flags));
+}
+void quit_subsystem(uint32_t flags) {
+    SDL_QuitSubSystem(to_sdl_init(flags));
+}
+
+uint32_t was_init(uint32_t flags) {
+    Uint32 running = SDL_WasInit(to_sdl_init(flags));
+    uint32_t out = 0;
+    if (running & SDL_INIT_VIDEO) out |= init_video;
+    if (running & SDL_INIT_GAMECONTROLLER) out |= init_gamepad;
+    if (running & SDL_INIT_AUDIO) out |= init_audio;
+    if (running & SDL_INIT_EVENTS) out |= init_events;
+    return out & flags;
+}
+
+void quit() {
+    SDL_Quit();
+}
+
+std::string error() {
+    return SDL_GetError();
+}
+void set_error(const std::string& text) {
+    SDL_SetError("%s", text.c_str());
+}
+void clear_error() {
+    SDL_ClearError();
+}
+
+bool set_hint(const char* name, const char* value) {
+    return SDL_SetHint(name, value) == SDL_TRUE;
+}
+
+Window* create_window(const std::string& title, int width, int height, uint32_t flags) {
+    Uint32 sdl_flags = 0;
+    sdl_flags |= (flags & window_hidden) ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
+    if (flags & window_resizable) sdl_flags |= SDL_WINDOW_RESIZABLE;
+    if (flags & window_high_pixel_density) sdl_flags |= SDL_WINDOW_ALLOW_HIGHDPI;
+    if (flags & window_vulkan) sdl_flags |= SDL_WINDOW_VULKAN;
+    return SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width,
+                            height, sdl_flags);
+}
+
+void destroy_window(Window* window) {
+    if (window) SDL_DestroyWindow(window);
+}
+
+uint32_t window_id(Window* window) {
+    return window ? SDL_GetWindowID(window) : 0;
+}
+Window* window_from_id(uint32_t id) {
+    return SDL_GetWindowFromID(id);
+}
+Window* keyboard_focus_window() {
+    return SDL_GetKeyboardFocus();
+}
+
+void window_size(Window* window, int& width, int& height) {
+    width = height = 0;
+    if (window) SDL_GetWindowSize(window, &width, &height);
+}
+
+void window_size_in_pixels(Window* window, int& width, int& height) {
+    width = height = 0;
+    if (window) SDL_GetWindowSizeInPixels(window, &width, &height);
+}
+
+float window_pixel_density(Window* window) {
+    int w = 0, h = 0, pw = 0, ph = 0;
+    window_size(window, w, h);
+    window_size_in_pixels(window, pw, ph);
+    return w > 0 && pw > 0 ? float(pw) / float(w) : 1.0f;
+}
+
+void set_window_minimum_size(Window* window, int width, int height) {
+    if (window) SDL_SetWindowMinimumSize(window, width, height);
+}
+
+void set_window_icon(Window* window, Surface* icon) {
+    if (window && icon) SDL_SetWindowIcon(window, icon);
+}
+
+Surface* create_rgba_surface(int width, int height) {
+    return SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+}
+
+void free_surface(Surface* surface) {
+    if (surface) SDL_FreeSurface(surface);
+}
+
+int surface_width(const Surface* surface) {
+    return surface->w;
+}
+int surface_height(const Surface* surface) {
+    return surface->h;
+}
+int surface_pitch(const Surface* surface) {
+    return surface->pitch;
+}
+uint8_t* surface_pixels(Surface* surface) {
+    return static_cast<uint8_t*>(surface->pixels);
+}
+
+PixelOrder surface_order(const Surface* surface) {
+    Uint32 format = surface->format->format;
+    if (format == SDL_PIXELFORMAT_RGBA32) return PixelOrder::rgba;
+    if (format == SDL_PIXELFORMAT_BGRA32) return PixelOrder::bgra;
+    return PixelOrder::other;
+}
+
+Surface* convert_to_rgba(Surface* surface) {
+    return SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
+}
+
+Stream* stream_from_const_memory(const void* data, size_t size) {
+    return SDL_RWFromConstMem(data, static_cast<int>(size));
+}
+
+int64_t stream_size(Stream* stream) {
+    return SDL_RWsize(stream);
+}
+
+size_t stream_read(Stream* stream, void* buffer, size_t size) {
+    return SDL_RWread(stream, buffer, 1, size);
+}
+
+int stream_close(Stream* stream) {
+    return SDL_RWclose(stream);
+}
+
+int set_clipboard_text(const std::string& text) {
+    return SDL_SetClipboardText(text.c_str());
+}
+
+std::string clipboard_text() {
+    char* text = SDL_GetClipboardText();
+    std::string out = text ? text : "";
+    SDL_free(text);
+    return out;
+}
+
+Cursor* create_system_cursor(SystemCursor which) {
+    SDL_SystemCursor id = SDL_SYSTEM_CURSOR_ARROW;
+    switch (which) {
+        case SystemCursor::arrow:
+            id = SDL_SYSTEM_CURSOR_ARROW;
+            break;
+        case SystemCursor::move:
+            id = SDL_SYSTEM_CURSOR_SIZEALL;
+            break;
+        case SystemCursor::pointer:
+            id = SDL_SYSTEM_CURSOR_HAND;
+            break;
+        case SystemCursor::resize_nwse:
+            id = SDL_SYSTEM_CURSOR_SIZENWSE;
+            break;
+        case SystemCursor::crosshair:
+            id = SDL_SYSTEM_CURSOR_CROSSHAIR;
+            break;
+        case SystemCursor::text:
+            id = SDL_SYSTEM_CURSOR_IBEAM;
+            break;
+        case SystemCursor::not_allowed:
+            id = SDL_SYSTEM_CURSOR_NO;
+            break;
+    }
+    return SDL_CreateSystemCursor(id);
+}
+
+void free_cursor(Cursor* cursor) {
+    if (cursor) SDL_FreeCursor(cursor);
+}
+
+void set_cursor(Cursor* cursor) {
+    SDL_SetCursor(cursor);
+}
+Cursor* current_cursor() {
+    return SDL_GetCursor();
+}
+
+void set_text_input_area(int x, int y, int width, int height) {
+    SDL_Rect rect{x, y, width, height};
+    SDL_SetTextInputRect(&rect);
+}
+
+void start_text_input() {
+    SDL_StartTextInput();
+}
+void stop_text_input() {
+    SDL_StopTextInput();
+}
+
+uint64_t ticks_ms() {
+    return SDL_GetTicks64();
+}
+
+uint64_t ticks_ns() {
+    static const uint64_t start = SDL_GetPerformanceCounter();
+    static const uint64_t frequency = SDL_GetPerformanceFrequency();
+    uint64_t elapsed = SDL_GetPerformanceCounter() - start;
+    return elapsed / frequency * 1000000000ull + elapsed % frequency * 1000000000ull / frequency;
+}
+
+uint64_t performance_counter() {
+    return SDL_GetPerformanceCounter();
+}
+uint64_t performance_frequency() {
+    return SDL_GetPerformanceFrequency();
+}
+void delay_ms(uint32_t ms) {
+    SDL_Delay(ms);
+}
+
+uint16_t mod_state() {
+    return static_cast<uint16_t>(SDL_GetModState());
+}
+void set_mod_state(uint16_t mods) {
+    SDL_SetModState(static_cast<SDL_Keymod>(mods));
+}
+
+std::string scancode_name(int32_t scancode) {
+    if (scancode <= 0 || scancode >= SDL_NUM_SCANCODES) return {};
+    return SDL_GetScancodeName(static_cast<SDL_Scancode>(scancode));
+}
+
+std::string keycode_name(int32_t keycode) {
+    return SDL_GetKeyName(keycode);
+}
+
+int32_t scancode_from_name(const std::string& name) {
+    SDL_Scancode code = SDL_GetScancodeFromName(name.c_str());
+    return code == SDL_SCANCODE_UNKNOWN ? 0 : static_cast<int32_t>(code);
+}
+
+std::string pref_path(const char* organisation, const char* application) {
+    char* folder = SDL_GetPrefPath(organisation, application);
+    if (!folder) return {};
+    std::string out = folder;
+    SDL_free(folder);
+    return out;
+}
+
+}  // namespace korvid::sdl

@@ -1,0 +1,136 @@
+#pragma once
+
+// The program's thin layer over SDL2. Everything else reaches SDL through these functions and
+// the event record of events.h; SDL's own types appear only as opaque handles. Functions that
+// return int follow SDL's convention: 0 on success, a negative value on failure with the reason
+// in error().
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+struct SDL_Surface;
+struct SDL_Cursor;
+struct SDL_RWops;
+
+namespace korvid::sdl {
+
+using Window = ::SDL_Window;
+using Renderer = ::SDL_Renderer;
+using Texture = ::SDL_Texture;
+using Surface = ::SDL_Surface;
+using Cursor = ::SDL_Cursor;
+using Stream = ::SDL_RWops;
+
+// Subsystems, combinable.
+enum InitFlags : uint32_t {
+    init_video = 1u << 0,
+    init_gamepad = 1u << 1,
+    init_audio = 1u << 2,
+    init_events = 1u << 3,
+};
+
+int init(uint32_t flags);
+int init_subsystem(uint32_t flags);
+void quit_subsystem(uint32_t flags);
+// Which of the given subsystems are running.
+uint32_t was_init(uint32_t flags);
+void quit();
+
+std::string error();
+void set_error(const std::string& text);
+void clear_error();
+
+// Sets an SDL hint before the object it configures is created; false when SDL refused it.
+bool set_hint(const char* name, const char* value);
+
+// ---- Windows
+
+enum WindowFlags : uint32_t {
+    window_hidden = 1u << 0,
+    window_resizable = 1u << 1,
+    window_high_pixel_density = 1u << 2,
+    window_vulkan = 1u << 3,
+};
+
+Window* create_window(const std::string& title, int width, int height, uint32_t flags);
+void destroy_window(Window* window);
+uint32_t window_id(Window* window);
+Window* window_from_id(uint32_t id);
+// The window that has keyboard focus, or null.
+Window* keyboard_focus_window();
+void window_size(Window* window, int& width, int& height);
+void window_size_in_pixels(Window* window, int& width, int& height);
+// Pixels per window coordinate (1 without high pixel density).
+float window_pixel_density(Window* window);
+void set_window_minimum_size(Window* window, int width, int height);
+// Gives the window an icon; the surface may be freed afterwards.
+void set_window_icon(Window* window, Surface* icon);
+
+// ---- Surfaces: 8-bit RGBA images in system memory
+
+enum class PixelOrder { rgba, bgra, other };
+
+// A surface whose bytes are R, G, B, A in memory; null with error() set on failure.
+Surface* create_rgba_surface(int width, int height);
+void free_surface(Surface* surface);
+int surface_width(const Surface* surface);
+int surface_height(const Surface* surface);
+int surface_pitch(const Surface* surface);
+uint8_t* surface_pixels(Surface* surface);
+PixelOrder surface_order(const Surface* surface);
+// A converted copy in R, G, B, A byte order; null with error() set on failure.
+Surface* convert_to_rgba(Surface* surface);
+
+// ---- Streams over bytes in memory
+
+Stream* stream_from_const_memory(const void* data, size_t size);
+// The stream's size in bytes, negative when unknown.
+int64_t stream_size(Stream* stream);
+size_t stream_read(Stream* stream, void* buffer, size_t size);
+int stream_close(Stream* stream);
+
+// ---- Clipboard, cursors, text input
+
+int set_clipboard_text(const std::string& text);
+std::string clipboard_text();
+
+enum class SystemCursor { arrow, move, pointer, resize_nwse, crosshair, text, not_allowed };
+Cursor* create_system_cursor(SystemCursor which);
+void free_cursor(Cursor* cursor);
+void set_cursor(Cursor* cursor);
+// The cursor shown now.
+Cursor* current_cursor();
+
+// The area where the caret is, so that an input method can place its window beside it.
+void set_text_input_area(int x, int y, int width, int height);
+void start_text_input();
+void stop_text_input();
+
+// ---- Time
+
+uint64_t ticks_ms();
+uint64_t ticks_ns();
+uint64_t performance_counter();
+uint64_t performance_frequency();
+void delay_ms(uint32_t ms);
+
+// ---- Keyboard state and names
+
+// Current modifier state as key_mod bits (events.h).
+uint16_t mod_state();
+void set_mod_state(uint16_t mods);
+// SDL's name of a scan code or key code; empty when it has none.
+std::string scancode_name(int32_t scancode);
+std::string keycode_name(int32_t keycode);
+// 0 when SDL knows no scan code of that name.
+int32_t scancode_from_name(const std::string& name);
+
+// The per-user preference folder ending in a separator, created when missing; empty when SDL
+// cannot give one. Needs no init().
+std::string pref_path(const char* organisation, const char* application);
+
+}  // namespace korvid::sdl
