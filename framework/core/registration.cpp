@@ -7,8 +7,6 @@ namespace {
 struct Registrations {
     const GameDescriptor* descriptor = nullptr;
     std::string version;
-    const void* icon = nullptr;
-    std::size_t icon_size = 0;
 };
 
 // Built on first use, so a port's static initialiser may run before the framework's.
@@ -27,21 +25,8 @@ void set_port_version(const char* version) {
     registrations().version = version ? version : "";
 }
 
-void set_embedded_icon(const void* data, std::size_t size) {
-    registrations().icon = data;
-    registrations().icon_size = size;
-}
-
 const GameDescriptor* registered_game() {
     return registrations().descriptor;
-}
-
-bool embedded_icon(const void** data, std::size_t* size) {
-    const Registrations& r = registrations();
-    if (!r.icon || r.icon_size == 0) return false;
-    *data = r.icon;
-    *size = r.icon_size;
-    return true;
 }
 
 std::string version_text() {
@@ -62,6 +47,7 @@ std::string game_id() {
 
 void clear_registrations() {
     registrations() = Registrations{};
+    set_embedded_icon(nullptr, 0);
 }
 
 }  // namespace lanterix

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "framework/core/game_descriptor.h"
+#include "framework/icon/embedded_icon.h"
 
 namespace lanterix {
 
@@ -11,13 +12,10 @@ namespace lanterix {
 // The descriptor must outlive the program; a second registration replaces the first.
 void register_game(const GameDescriptor& descriptor);
 void set_port_version(const char* version);
-// The port's PNG window icon; the bytes must outlive the program.
-void set_embedded_icon(const void* data, std::size_t size);
+// The window icon goes through set_embedded_icon (framework/icon).
 
 // The registered descriptor, or null.
 const GameDescriptor* registered_game();
-// False, writing nothing, unless an icon with bytes was registered.
-bool embedded_icon(const void** data, std::size_t* size);
 // "lanterix 0.1.0", then, with a titled descriptor, two spaces, a middle dot, two spaces and the
 // title, and the port's version after a space when it has one.
 std::string version_text();
