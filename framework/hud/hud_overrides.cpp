@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "console/host/checked_file.h"
+#include "framework/settings/text_file.h"
 
 namespace lanterix::hud {
 
@@ -14,12 +14,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kAnchorNames[] = {"auto", "left", "center", "right", "stretch"};
-
-#ifdef _WIN32
-constexpr const char* kLineEnd = "\r\n";
-#else
-constexpr const char* kLineEnd = "\n";
-#endif
 
 constexpr const char* kHeader[] = {
     "# lanterix HUD overrides (docs/HUD.md): rect in the console's 640x480 coordinates",
@@ -142,24 +136,23 @@ bool write_overrides(const std::vector<HudOverride>& list, const fs::path& path,
         if (error) *error = "no HUD overrides file was chosen";
         return false;
     }
-    std::error_code ignored;
-    if (path.has_parent_path()) fs::create_directories(path.parent_path(), ignored);
-
-    korvid::host::CheckedFile file;
-    bool ok = file.open(path);
-    for (const char* line : kHeader) ok = ok && file.print("%s%s", line, kLineEnd);
+    std::string text;
+    for (const char* line : kHeader) text += std::string(line) + line_end;
     for (const HudOverride& o : list) {
-        ok = ok && file.print("rect=%.0f,%.0f,%.0f,%.0f anchor=%s", o.rect[0], o.rect[1],
-                              o.rect[2], o.rect[3], anchor_name(o.anchor));
+        char rect[160];
+        std::snprintf(rect, sizeof rect, "rect=%.0f,%.0f,%.0f,%.0f anchor=", double(o.rect[0]),
+                      double(o.rect[1]), double(o.rect[2]), double(o.rect[3]));
+        text += rect;
+        text += anchor_name(o.anchor);
         for (std::size_t i = 0; i < o.tcw.size(); ++i) {
-            ok = ok && file.print("%s0x%08x", i == 0 ? " tcw=" : ",", o.tcw[i]);
+            char word[16];
+            std::snprintf(word, sizeof word, "0x%08x", o.tcw[i]);
+            text += (i == 0 ? " tcw=" : ",") + std::string(word);
         }
-        if (o.full) ok = ok && file.print(" full=1");
-        ok = ok && file.print("%s", kLineEnd);
+        if (o.full) text += " full=1";
+        text += line_end;
     }
-    ok = ok && file.commit();
-    if (!ok && error) *error = file.error();
-    return ok;
+    return write_text_file(path, text, error);
 }
 
 }  // namespace lanterix::hud

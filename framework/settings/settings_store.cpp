@@ -4,20 +4,13 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "console/host/checked_file.h"
+#include "framework/settings/text_file.h"
 
 namespace lanterix {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-#ifdef _WIN32
-// The file is text: Windows editors expect carriage returns.
-constexpr const char* kLineEnd = "\r\n";
-#else
-constexpr const char* kLineEnd = "\n";
-#endif
 
 constexpr const char* kHeader[] = {
     "# lanterix settings. Edited by the game's menus; safe to edit by hand while the",
@@ -56,19 +49,10 @@ bool SettingsStore::save(std::string* error) {
         if (error) *error = "no settings file was chosen";
         return false;
     }
-    std::error_code ignored;
-    if (path_.has_parent_path()) fs::create_directories(path_.parent_path(), ignored);
-
-    korvid::host::CheckedFile file;
-    bool ok = file.open(path_);
-    for (const char* line : kHeader) ok = ok && file.print("%s%s", line, kLineEnd);
-    for (const auto& [key, value] : values_) {
-        ok = ok && file.write(key) && file.write(" = ", 3) && file.write(value) &&
-             file.print("%s", kLineEnd);
-    }
-    ok = ok && file.commit();
-    if (!ok && error) *error = file.error();
-    return ok;
+    std::string text;
+    for (const char* line : kHeader) text += std::string(line) + line_end;
+    for (const auto& [key, value] : values_) text += key + " = " + value + line_end;
+    return write_text_file(path_, text, error);
 }
 
 std::string SettingsStore::get(const std::string& key, const std::string& fallback) const {
