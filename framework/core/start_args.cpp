@@ -10,6 +10,8 @@
 #include "framework/settings/settings_store.h"
 
 #ifdef _WIN32
+#define NOMINMAX
+#define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #endif
 
