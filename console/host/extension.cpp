@@ -15,7 +15,7 @@ void Extension::on_stop(System&, const char*) {}
 bool Extension::wants_overlay() {
     return false;
 }
-bool Extension::handle_event(const SDL_Event*) {
+bool Extension::handle_event(const sdl::Event*) {
     return false;
 }
 bool Extension::overlay_visible() {

@@ -5,12 +5,13 @@
 #include <string>
 #include <vector>
 
-union SDL_Event;
-
 namespace korvid {
 class System;
 namespace render {
 struct DisplayList;
+}
+namespace sdl {
+struct Event;
 }
 }  // namespace korvid
 
@@ -32,7 +33,8 @@ public:
     virtual void on_render(render::DisplayList& list);
     virtual void on_stop(System& system, const char* stop_reason);
     virtual bool wants_overlay();
-    virtual bool handle_event(const SDL_Event* event);
+    // A window event; true when the extension consumed it.
+    virtual bool handle_event(const sdl::Event* event);
     virtual bool overlay_visible();
     virtual bool wants_pause();
     virtual void tick_paused();

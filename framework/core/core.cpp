@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "console/host/frontend_hooks.h"
-#include "console/host/presentation.h"
+#include "console/host/present_view.h"
 #include "framework/core/registration.h"
 #include "framework/core/switches.h"
 #include "framework/hud/hud_correction.h"
@@ -116,8 +116,8 @@ void Core::read_live_settings() {
     hud_correction_ = !switch_present("LANTERIX_NO_HUD_FIX");
     hud_edges_ = settings_.get("hud_layout", "edges") != "center";
     sharp_pass_ = settings_.get_bool("sharp_2d", true) && !switch_present("LANTERIX_NO_SHARP_2D");
-    korvid::host::present_fit_mode().store(fit_mode(settings_.get("fit")));
-    korvid::host::present_display_aspect().store(0.0f);
+    present_fit_mode = fit_mode(settings_.get("fit"));
+    present_display_aspect = 0.0f;
 }
 
 void Core::on_start(korvid::System& system) {
@@ -228,7 +228,7 @@ bool Core::wants_overlay() {
     return overlay_ != nullptr;
 }
 
-bool Core::handle_event(const SDL_Event* event) {
+bool Core::handle_event(const korvid::sdl::Event* event) {
     return overlay_ && event && overlay_->handle_event(*event);
 }
 

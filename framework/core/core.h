@@ -44,7 +44,7 @@ public:
     void on_render(korvid::render::DisplayList& list) override;
     void on_stop(korvid::System& system, const char* stop_reason) override;
     bool wants_overlay() override;
-    bool handle_event(const SDL_Event* event) override;
+    bool handle_event(const korvid::sdl::Event* event) override;
     bool overlay_visible() override;
     bool wants_pause() override;
     void tick_paused() override;

@@ -12,7 +12,9 @@
 
 #include "framework/hud/hud_types.h"
 
-union SDL_Event;
+namespace korvid::sdl {
+struct Event;
+}
 
 namespace lanterix {
 class SettingsStore;
@@ -48,7 +50,7 @@ class Overlay {
 public:
     virtual ~Overlay();
     // True when the event was consumed.
-    virtual bool handle_event(const SDL_Event& event) = 0;
+    virtual bool handle_event(const korvid::sdl::Event& event) = 0;
     // The menu or the HUD editor is shown.
     virtual bool is_open() const = 0;
     // A premultiplied image of exactly width x height pixels to draw over the window, or null.

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "console/host/frontend_hooks.h"
-#include "console/host/presentation.h"
+#include "console/host/present_view.h"
 #include "framework/core/aspect.h"
 #include "framework/core/core.h"
 #include "framework/core/frontend.h"
@@ -70,8 +70,8 @@ protected:
         committed_aspect() = aspect_4_3;
         aspect_override() = 0.0f;
         frontend_hooks() = FrontendHooks{};
-        korvid::host::present_fit_mode().store(0);
-        korvid::host::present_display_aspect().store(0.0f);
+        present_fit_mode = 0;
+        present_display_aspect = 0.0f;
         FakePort::reset();
         frontend::set_overlay_maker(nullptr);
         frontend::set_launcher(nullptr);

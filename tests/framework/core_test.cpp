@@ -7,6 +7,7 @@
 #include "tests/framework/display_lists.h"
 #include "tests/support/env/scoped_env.h"
 #include "tests/support/files/scratch.h"
+#include "window/sdl/events.h"
 
 namespace {
 
@@ -142,12 +143,12 @@ TEST_F(CoreTest, FitModeReachesThePresenter) {
         {"crop", 1}, {"stretch", 2}, {"letterbox", 0}, {"zoom", 0}};
     for (const auto& [mode, code] : modes) {
         store.set("fit", mode);
-        korvid::host::present_display_aspect().store(1.5f);
+        present_display_aspect = 1.5f;
         testing::internal::CaptureStdout();
         core.on_start(test_system());
         testing::internal::GetCapturedStdout();
-        EXPECT_EQ(korvid::host::present_fit_mode().load(), code) << mode;
-        EXPECT_EQ(korvid::host::present_display_aspect().load(), 0.0f);
+        EXPECT_EQ(present_fit_mode, code) << mode;
+        EXPECT_EQ(present_display_aspect, 0.0f);
     }
     char fit[] = "--fit", stretch[] = "stretch";
     char* argv[] = {fit, stretch};
@@ -155,7 +156,7 @@ TEST_F(CoreTest, FitModeReachesThePresenter) {
     testing::internal::CaptureStdout();
     core.apply_settings();
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(korvid::host::present_fit_mode().load(), 2);
+    EXPECT_EQ(present_fit_mode, 2);
 }
 
 struct SaveRule {
@@ -329,7 +330,7 @@ struct FakeOverlay : lanterix::frontend::Overlay {
     std::uint32_t pixel = 0x12345678;
 
     ~FakeOverlay() override { ++destroyed; }
-    bool handle_event(const SDL_Event&) override {
+    bool handle_event(const korvid::sdl::Event&) override {
         calls.push_back("event");
         return true;
     }
@@ -387,8 +388,8 @@ TEST_F(CoreTest, OverlaySlotsAreForwarded) {
     EXPECT_EQ(FakeOverlay::config.context.version, "lanterix 0.1.0  \xC2\xB7  Test Game");
     FakeOverlay& overlay = *FakeOverlay::last;
 
-    SDL_Event* event = reinterpret_cast<SDL_Event*>(&overlay.pixel);
-    EXPECT_TRUE(core.handle_event(event));
+    const korvid::sdl::Event event;
+    EXPECT_TRUE(core.handle_event(&event));
     EXPECT_FALSE(core.handle_event(nullptr));
     EXPECT_TRUE(core.overlay_visible());
     overlay.open = false;
