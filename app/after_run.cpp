@@ -65,6 +65,18 @@ void print_replay_summary(const korvid::sh4::ReplayHarness& r) {
         std::printf("  fn_%08x: %s\n", d.function, d.text.c_str());
 }
 
+void print_audio_summary(korvid::audio::AudioOutput& audio) {
+    audio.flush();
+    std::printf(
+        "audio: %llu samples played in %llu blocks, %llu dropped, %llu underruns, %u still "
+        "queued, playback ratio %.4f\n",
+        static_cast<unsigned long long>(audio.frames_pushed),
+        static_cast<unsigned long long>(audio.blocks_queued),
+        static_cast<unsigned long long>(audio.frames_dropped),
+        static_cast<unsigned long long>(audio.underruns), audio.queued_frames(),
+        static_cast<double>(audio.ratio));
+}
+
 void close_write_hash(const RunSettings& settings, Console& c) {
     const korvid::System& system = *c.system;
     const korvid::mem::DcMemory& memory = system.memory;
@@ -132,7 +144,7 @@ void write_after_run_output(const RunSettings& settings, const char* program, Bo
         c.replay_installed = false;
         print_replay_summary(*c.replay);
     }
-    // The audio output's summary belongs here once the console has a sound output.
+    if (c.audio.stream) print_audio_summary(c.audio);
     if (c.write_hash.is_open()) close_write_hash(settings, c);
     if (c.write_log.is_open()) close_write_log(settings, c);
     // The window statistics belong here once the program has a window host.
@@ -148,11 +160,11 @@ void write_after_run_output(const RunSettings& settings, const char* program, Bo
         write_output_file(settings.dump_aram, memory.sound_ram, korvid::mem::sound_ram_size);
     }
     print_arm7_histogram(c.sound.histogram, stdout);
-    if (!settings.wav.empty()) write_wav_file(settings.wav, c.sound.wav, stdout);
+    c.sound.wav.finish(stdout, stderr);
 
     const std::string report = build_report(
         system, *c.bios, *c.pvr, c.stop_reason, wall_seconds, boot.boot_image, config.link_address,
-        *c.maple, *c.controller, c.card, nullptr, *c.g2_dma, *c.sys_block, *c.dmac);
+        *c.maple, *c.controller, c.card, c.aica.get(), *c.g2_dma, *c.sys_block, *c.dmac);
     std::fputs(report.c_str(), stdout);
 
     const std::string relocations =

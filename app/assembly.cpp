@@ -19,6 +19,8 @@ constexpr uint32_t kIpBinBytes = 0x8000;
 // Seconds from 1 January 1950, the console clock's epoch, to 1 January 1970.
 constexpr uint32_t kRtcEpochOffset = 631152000;
 
+constexpr int kAudioRate = 44100;
+
 // The whole file, or nothing when it is not a regular file that reads completely.
 std::vector<uint8_t> read_whole(const std::string& path) {
     std::vector<uint8_t> bytes;
@@ -212,15 +214,38 @@ int assemble_console(const RunSettings& settings, BootStage& boot, Console& c) {
 
     c.soft_clip = settings.soft_clip;
     c.volume = settings.volume;
-    // The sound processor, its clock and the audio output are mapped and opened here once the
-    // console has them; audio_sample_sink then becomes the processor's sample sink.
-    prepare_sound_capture(c.sound, !settings.wav.empty(), &c.volume);
+    c.aica = std::make_unique<korvid::aica::Aica>(system.scheduler, system.holly_intc, memory);
+    c.aica->generator.soft_clip = &c.soft_clip;
+    memory.map(0x00700000, 0x00708000, c.aica.get());
+    prepare_sound_capture(c.sound, settings.wav, &c.volume);
+
+    korvid::audio::AudioOutput& audio = c.audio;
+    audio.max_queued = 8192;
+    audio.target_queued = 3072;
+    audio.rate_limit = 0.005f;
+    audio.rate_control = true;
+    audio.ratio = 1.0f;
+    audio.rate = kAudioRate;
+    if ((settings.window || settings.audio) && !settings.no_audio) {
+        if (audio.open(kAudioRate)) {
+            std::printf("audio: playing through the default device\n");
+            c.sound.push = [&audio](int16_t left, int16_t right) { audio.push(left, right); };
+        } else {
+            std::fprintf(stderr, "audio: %s\n", audio.last_error.c_str());
+        }
+    }
+    korvid::aica::Aica& aica = *c.aica;
+    aica.sample_sink = [&c, &aica](int16_t left, int16_t right) {
+        audio_sample_sink(c.sound, aica.arm.pc, left, right);
+    };
 
     const uint64_t seed =
         settings.rtc_seed != 0 ? settings.rtc_seed : static_cast<uint64_t>(std::time(nullptr));
-    c.rtc_seconds = static_cast<uint32_t>(seed) + kRtcEpochOffset;
-    c.rtc_event = system.scheduler.add(
-        "rtc", [&c, &system](uint64_t, uint64_t) { rtc_tick(c.rtc_seconds, system, c.rtc_event); });
+    c.rtc = std::make_unique<korvid::aica::Rtc>(static_cast<uint32_t>(seed) + kRtcEpochOffset, 0);
+    memory.map(0x00710000, 0x00710100, c.rtc.get());
+    c.rtc_event = system.scheduler.add("rtc", [&c, &system](uint64_t, uint64_t) {
+        rtc_tick(c.rtc->seconds, system, c.rtc_event);
+    });
     system.scheduler.schedule(c.rtc_event, kCyclesPerSecond);
 
     const uint64_t period = system.spg.line_period;

@@ -27,6 +27,9 @@
 #include "console/pvr/core.h"
 #include "guest/runtime/registry.h"
 #include "guest/sh4/replay.h"
+#include "sound/aica/aica.h"
+#include "sound/output/audio_output.h"
+#include "sound/rtc/rtc.h"
 
 // The assembled console and the run state its hooks share, destroyed in reverse order.
 struct Console {
@@ -51,7 +54,9 @@ struct Console {
     std::vector<PressStep> press;
     VblankTargets vblank;
     RumbleSink rumble_sink;
-    uint32_t rtc_seconds = 0;
+    std::unique_ptr<korvid::aica::Aica> aica;
+    korvid::audio::AudioOutput audio;
+    std::unique_ptr<korvid::aica::Rtc> rtc;
     int32_t rtc_event = -1;
     bool ta_seen = false;
     bool unmapped_reported = false;

@@ -1,6 +1,7 @@
 #include "app/sound_capture.h"
 
 #include <algorithm>
+#include <bit>
 #include <utility>
 
 namespace {
@@ -10,26 +11,76 @@ constexpr uint32_t kBytesPerFrame = 4;  // two 16-bit channels
 constexpr uint32_t kArm7PcMask = 0x1FFFFC;
 constexpr size_t kHistogramLines = 12;
 
-void put16(std::vector<unsigned char>& out, uint32_t v) {
-    out.push_back(static_cast<unsigned char>(v));
-    out.push_back(static_cast<unsigned char>(v >> 8));
+// The samples go to the file as the host stores them, which must be the file's little-endian.
+static_assert(std::endian::native == std::endian::little);
+
+void put16(unsigned char*& out, uint32_t v) {
+    *out++ = static_cast<unsigned char>(v);
+    *out++ = static_cast<unsigned char>(v >> 8);
 }
 
-void put32(std::vector<unsigned char>& out, uint32_t v) {
+void put32(unsigned char*& out, uint32_t v) {
     put16(out, v & 0xFFFF);
     put16(out, v >> 16);
 }
 
-void put_text(std::vector<unsigned char>& out, const char* text) {
-    while (*text) out.push_back(static_cast<unsigned char>(*text++));
+void put_text(unsigned char*& out, const char* text) {
+    while (*text) *out++ = static_cast<unsigned char>(*text++);
 }
 
 }  // namespace
 
-void prepare_sound_capture(SoundCapture& c, bool capture_wav, const int* volume) {
+void WavCapture::open(const std::string& path) {
+    path_ = path;
+    started_ = true;
+    buffer_.reserve(buffer_values);
+    // The header is written again with the sizes when the capture is finished.
+    const unsigned char blank[header_bytes] = {};
+    open_ = file_.open(path) && file_.write(blank, header_bytes);
+    if (!open_) error_ = file_.error();
+}
+
+void WavCapture::drain() {
+    if (!buffer_.empty()) file_.write(buffer_.data(), buffer_.size() * sizeof(int16_t));
+    buffer_.clear();
+}
+
+void WavCapture::finish(std::FILE* out, std::FILE* err) {
+    if (!started_) return;
+    if (open_) {
+        drain();
+        const auto data = static_cast<uint32_t>(data_bytes_);
+        unsigned char header[header_bytes];
+        unsigned char* p = header;
+        put_text(p, "RIFF");
+        put32(p, data + 36);
+        put_text(p, "WAVEfmt ");
+        put32(p, 16);
+        put16(p, 1);  // PCM
+        put16(p, 2);  // channels
+        put32(p, kSampleRate);
+        put32(p, kSampleRate * kBytesPerFrame);
+        put16(p, kBytesPerFrame);
+        put16(p, 16);  // bits per sample
+        put_text(p, "data");
+        put32(p, data);
+        if (file_.write_at(0, header, header_bytes) && file_.commit()) {
+            const size_t frames = data_bytes_ / kBytesPerFrame;
+            std::fprintf(out, "wrote %s: %zu frames (%.1f s)\n", path_.c_str(), frames,
+                         static_cast<double>(frames) / kSampleRate);
+            open_ = false;
+            return;
+        }
+        error_ = file_.error();
+        file_.discard();
+        open_ = false;
+    }
+    std::fprintf(err, "%s\n", error_.c_str());
+}
+
+void prepare_sound_capture(SoundCapture& c, const std::string& wav_path, const int* volume) {
     c.histogram.assign(SoundCapture::histogram_counters, 0);
-    c.wav.clear();
-    c.capture_wav = capture_wav;
+    if (!wav_path.empty()) c.wav.open(wav_path);
     c.volume = volume;
 }
 
@@ -47,10 +98,7 @@ void audio_sample_sink(SoundCapture& c, uint32_t arm7_pc, int16_t left, int16_t 
             c.push(scale_sample(left, v), scale_sample(right, v));
         }
     }
-    if (c.capture_wav && c.wav.size() * 2 < SoundCapture::wav_limit_bytes) {
-        c.wav.push_back(left);
-        c.wav.push_back(right);
-    }
+    c.wav.append(left, right);
 }
 
 void print_arm7_histogram(const std::vector<uint32_t>& histogram, std::FILE* out) {
@@ -65,31 +113,4 @@ void print_arm7_histogram(const std::vector<uint32_t>& histogram, std::FILE* out
                      static_cast<unsigned long long>(busy[i].first));
     }
     std::fputc('\n', out);
-}
-
-void write_wav_file(const std::string& path, const std::vector<int16_t>& samples, std::FILE* out) {
-    const auto data_bytes = static_cast<uint32_t>(samples.size() * 2);
-    std::vector<unsigned char> header;
-    put_text(header, "RIFF");
-    put32(header, data_bytes + 36);
-    put_text(header, "WAVEfmt ");
-    put32(header, 16);
-    put16(header, 1);
-    put16(header, 2);
-    put32(header, kSampleRate);
-    put32(header, kSampleRate * kBytesPerFrame);
-    put16(header, kBytesPerFrame);
-    put16(header, 16);
-    put_text(header, "data");
-    put32(header, data_bytes);
-
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return;
-    std::fwrite(header.data(), 1, header.size(), f);
-    // Guest samples are little-endian, as the host stores them.
-    if (!samples.empty()) std::fwrite(samples.data(), 2, samples.size(), f);
-    std::fclose(f);
-    const size_t frames = data_bytes / kBytesPerFrame;
-    std::fprintf(out, "wrote %s: %zu frames (%.1f s)\n", path.c_str(), frames,
-                 static_cast<double>(frames) / kSampleRate);
 }

@@ -2,7 +2,8 @@
 # cross compiler.
 #
 #   korvid_sh4_program(NAME name SOURCES a.c b.S
-#                      [LINK_ADDRESS 0x8C010000] [CFLAGS -O2 ...] [NO_RUNTIME])
+#                      [LINK_ADDRESS 0x8C010000] [CFLAGS -O2 ...] [NO_RUNTIME]
+#                      [DEPENDS files the sources include, such as .incbin data])
 #
 # Produces ${KORVID_GUEST_DIR}/name.elf and name.bin (the loadable image from
 # the link address) and a target guest_name that builds both. Programs link
@@ -40,7 +41,7 @@ macro(korvid_guest_program_arguments default_link_address runtime_dir)
 endmacro()
 
 function(korvid_sh4_program)
-    cmake_parse_arguments(P "NO_RUNTIME" "NAME;LINK_ADDRESS" "SOURCES;CFLAGS" ${ARGN})
+    cmake_parse_arguments(P "NO_RUNTIME" "NAME;LINK_ADDRESS" "SOURCES;CFLAGS;DEPENDS" ${ARGN})
     if(NOT KORVID_SH4_CC OR NOT KORVID_SH4_OBJCOPY)
         message(FATAL_ERROR "sh4-linux-gnu-gcc is needed for guest programs (run tools/setup)")
     endif()
@@ -53,7 +54,7 @@ function(korvid_sh4_program)
                 -Wl,-T,${KORVID_SH4_RUNTIME_DIR}/program.ld -Wl,--defsym=__link_address=${P_LINK_ADDRESS} -Wl,--build-id=none -Wl,--no-warn-rwx-segments
                 -o ${P_ELF} ${P_SRCS} -lgcc
         COMMAND ${KORVID_SH4_OBJCOPY} -O binary ${P_ELF} ${P_BIN}
-        DEPENDS ${P_SRCS} ${KORVID_GUEST_IO_HEADERS} ${KORVID_SH4_RUNTIME_DIR}/program.ld
+        DEPENDS ${P_SRCS} ${P_DEPENDS} ${KORVID_GUEST_IO_HEADERS} ${KORVID_SH4_RUNTIME_DIR}/program.ld
         COMMENT "Building SH-4 guest program ${P_NAME}"
         VERBATIM)
     add_custom_target(guest_${P_NAME} ALL DEPENDS ${P_ELF} ${P_BIN})

@@ -13,17 +13,25 @@ namespace {
 constexpr size_t kAdlerRun = 5552;
 constexpr uint32_t kAdlerModulus = 65521;
 
-constexpr std::array<uint32_t, 256> make_crc_table() {
-    std::array<uint32_t, 256> table{};
+// tables[0] is the byte-at-a-time CRC table; tables[k][x] is the CRC of byte x followed by k
+// zero bytes, so that eight bytes are folded into the CRC with eight independent lookups.
+constexpr std::array<std::array<uint32_t, 256>, 8> make_crc_tables() {
+    std::array<std::array<uint32_t, 256>, 8> tables{};
     for (uint32_t n = 0; n < 256; ++n) {
         uint32_t c = n;
         for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        table[n] = c;
+        tables[0][n] = c;
     }
-    return table;
+    for (size_t k = 1; k < 8; ++k) {
+        for (uint32_t n = 0; n < 256; ++n) {
+            const uint32_t previous = tables[k - 1][n];
+            tables[k][n] = (previous >> 8) ^ tables[0][previous & 0xFF];
+        }
+    }
+    return tables;
 }
 
-constexpr std::array<uint32_t, 256> kCrcTable = make_crc_table();
+constexpr std::array<std::array<uint32_t, 256>, 8> kCrcTables = make_crc_tables();
 
 #ifdef KORVID_PNG_SSE2
 // Adds 16-byte blocks of one run to the sums: s1 gains the bytes, s2 gains 16 x s1 per block
@@ -87,7 +95,14 @@ uint32_t zlib_adler32(const uint8_t* data, size_t size, uint32_t adler) {
 }
 
 uint32_t png_crc32(const uint8_t* data, size_t size, uint32_t crc) {
+    const auto& t = kCrcTables;
     uint32_t c = ~crc;
-    for (size_t i = 0; i < size; ++i) c = kCrcTable[(c ^ data[i]) & 0xFF] ^ (c >> 8);
+    for (; size >= 8; size -= 8, data += 8) {
+        const uint32_t low = c ^ (uint32_t(data[0]) | uint32_t(data[1]) << 8 |
+                                  uint32_t(data[2]) << 16 | uint32_t(data[3]) << 24);
+        c = t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^
+            t[4][low >> 24] ^ t[3][data[4]] ^ t[2][data[5]] ^ t[1][data[6]] ^ t[0][data[7]];
+    }
+    for (; size > 0; --size, ++data) c = t[0][(c ^ *data) & 0xFF] ^ (c >> 8);
     return ~c;
 }

@@ -12,8 +12,12 @@
 namespace {
 
 constexpr uint8_t kSignature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
-constexpr uint32_t kMaxDimension = 16384;
+constexpr uint32_t kMaxDimension = png_max_dimension;
 constexpr size_t kReadPiece = 65536;
+// The largest accepted image with its data stored uncompressed, and a quarter more for chunk
+// and block headers and ancillary chunks: no PNG this decoder accepts needs a larger file.
+constexpr uint64_t kMaxFileBytes =
+    uint64_t(kMaxDimension) * (uint64_t(kMaxDimension) * 4 + 1) / 4 * 5;
 // Bit 5 of a chunk type's first byte marks an ancillary chunk that a decoder may skip.
 constexpr uint8_t kAncillaryBit = 0x20;
 
@@ -193,7 +197,9 @@ const char* finish_image(DecodeState& s, PngImage& image, std::string* error) {
 
 }  // namespace
 
-bool png_decode_rgba(const uint8_t* data, size_t size, PngImage& image, std::string* error) {
+namespace {
+
+bool decode(const uint8_t* data, size_t size, PngImage& image, std::string* error) {
     image = PngImage{};
     auto fail = [&](const char* message) {
         // An empty message means a lower layer has already set its own.
@@ -225,20 +231,51 @@ bool png_decode_rgba(const uint8_t* data, size_t size, PngImage& image, std::str
     return fail("png: missing IHDR or IEND");
 }
 
+}  // namespace
+
+bool png_decode_rgba(const uint8_t* data, size_t size, PngImage& image, std::string* error) {
+    try {
+        return decode(data, size, image, error);
+    } catch (const std::bad_alloc&) {
+        image = PngImage{};
+        set_error(error, "png: out of memory");
+        return false;
+    }
+}
+
 bool png_read_rgba(const std::filesystem::path& path, PngImage& image, std::string* error) {
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         set_error(error, "png: cannot open the file");
         return false;
     }
+    auto fail = [&](const char* message) {
+        image = PngImage{};
+        set_error(error, message);
+        return false;
+    };
+    std::error_code ec;
+    const uint64_t listed = std::filesystem::is_regular_file(path, ec) && !ec
+                                ? std::filesystem::file_size(path, ec)
+                                : 0;
+    if (!ec && listed > kMaxFileBytes) return fail("png: file too large");
     std::vector<uint8_t> bytes;
-    for (;;) {
-        const size_t old = bytes.size();
-        bytes.resize(old + kReadPiece);
-        file.read(reinterpret_cast<char*>(bytes.data() + old), std::streamsize(kReadPiece));
-        const size_t got = size_t(file.gcount());
-        bytes.resize(old + got);
-        if (got == 0 || !file) break;
+    try {
+        for (;;) {
+            const size_t old = bytes.size();
+            bytes.resize(old + kReadPiece);
+            file.read(reinterpret_cast<char*>(bytes.data() + old), std::streamsize(kReadPiece));
+            const size_t got = size_t(file.gcount());
+            bytes.resize(old + got);
+            // A source that is no PNG, or that never ends (a device, a pipe), is not read to
+            // its end.
+            if (bytes.size() >= 8 && std::memcmp(bytes.data(), kSignature, 8) != 0)
+                return fail("png: not a PNG file");
+            if (bytes.size() > kMaxFileBytes) return fail("png: file too large");
+            if (got == 0 || !file) break;
+        }
+    } catch (const std::bad_alloc&) {
+        return fail("png: out of memory");
     }
     file.close();
     return png_decode_rgba(bytes.data(), bytes.size(), image, error);

@@ -1,13 +1,13 @@
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <system_error>
+#include <new>
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
 #define KORVID_PNG_SSE2 1
 #endif
 
+#include "console/host/checked_file.h"
 #include "png/checksum.h"
 #include "png/filter.h"
 #include "png/png.h"
@@ -104,12 +104,6 @@ uint64_t filter_score(const uint8_t* bytes, size_t length) {
     return score;
 }
 
-std::filesystem::path temporary_name(const std::filesystem::path& path) {
-    std::filesystem::path tmp = path;
-    tmp += ".tmp";
-    return tmp;
-}
-
 }  // namespace
 
 void put_be32(std::vector<uint8_t>& out, uint32_t value) {
@@ -125,7 +119,9 @@ void png_write_chunk(std::vector<uint8_t>& out, const char type[4],
     put_be32(out, png_crc32(out.data() + start, out.size() - start));
 }
 
-std::vector<uint8_t> png_encode_rgba(const uint32_t* rgba, uint32_t width, uint32_t height) {
+namespace {
+
+std::vector<uint8_t> encode(const uint32_t* rgba, uint32_t width, uint32_t height) {
     const size_t stride = size_t(width) * kBytesPerPixel;
     std::vector<uint8_t> filtered;
     filtered.reserve(size_t(height) * (stride + 1));
@@ -170,35 +166,41 @@ std::vector<uint8_t> png_encode_rgba(const uint32_t* rgba, uint32_t width, uint3
     return file;
 }
 
-bool png_write_rgba(const std::filesystem::path& path, const uint32_t* rgba, uint32_t width,
-                    uint32_t height) {
-    const std::vector<uint8_t> bytes = png_encode_rgba(rgba, width, height);
-    // The file is written beside its final name and moved into place only when complete, so a
-    // failed write never leaves a truncated image under that name.
-    const std::filesystem::path tmp = temporary_name(path);
-    std::error_code exists_error;
-    if (std::filesystem::exists(path, exists_error)) {
-        // A file that could not be opened for writing in place is not replaced by the move either.
-        std::ofstream probe(path, std::ios::binary | std::ios::app);
-        if (!probe) return false;
+}  // namespace
+
+bool png_encode_rgba(const uint32_t* rgba, uint32_t width, uint32_t height,
+                     std::vector<uint8_t>& out, std::string* error) {
+    out.clear();
+    if (width > png_max_dimension || height > png_max_dimension) {
+        if (error) *error = "png: unsupported dimensions";
+        return false;
     }
-    {
-        std::ofstream file(tmp, std::ios::binary | std::ios::trunc);
-        if (!file) return false;
-        file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        file.close();
-        if (file.fail()) {
-            std::error_code ignored;
-            std::filesystem::remove(tmp, ignored);
-            return false;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(tmp, path, ec);
-    if (ec) {
-        std::error_code ignored;
-        std::filesystem::remove(tmp, ignored);
+    try {
+        out = encode(rgba, width, height);
+    } catch (const std::bad_alloc&) {
+        out.clear();
+        if (error) *error = "png: out of memory";
         return false;
     }
     return true;
+}
+
+std::vector<uint8_t> png_encode_rgba(const uint32_t* rgba, uint32_t width, uint32_t height) {
+    std::vector<uint8_t> file;
+    png_encode_rgba(rgba, width, height, file, nullptr);
+    return file;
+}
+
+bool png_write_rgba(const std::filesystem::path& path, const uint32_t* rgba, uint32_t width,
+                    uint32_t height, std::string* error) {
+    std::vector<uint8_t> bytes;
+    if (!png_encode_rgba(rgba, width, height, bytes, error)) return false;
+    std::string reason;
+    try {
+        if (korvid::host::write_file_checked(path, bytes.data(), bytes.size(), reason)) return true;
+    } catch (const std::exception& e) {
+        reason = e.what();
+    }
+    if (error) *error = "png: " + reason;
+    return false;
 }

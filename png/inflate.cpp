@@ -1,6 +1,7 @@
 #include "png/inflate.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <limits>
@@ -14,12 +15,27 @@ constexpr size_t kSlack = 320;
 // A Huffman-coded match costs at least 2 bits (1-bit length and distance codes) for 258 bytes.
 constexpr size_t kMaxExpansion = 1032;
 
+constexpr std::array<uint8_t, 256> make_reversed_bytes() {
+    std::array<uint8_t, 256> r{};
+    for (unsigned b = 0; b < 256; ++b) {
+        unsigned v = 0;
+        for (unsigned i = 0; i < 8; ++i) v |= ((b >> i) & 1) << (7 - i);
+        r[b] = uint8_t(v);
+    }
+    return r;
+}
+
+// Each byte with its bits in the opposite order: codes are read least significant bit first.
+constexpr std::array<uint8_t, 256> kReversedBytes = make_reversed_bytes();
+
 constexpr uint8_t kCodeLengthOrder[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
                                           11, 4,  12, 3, 13, 2, 14, 1, 15};
 
 // Literal/length (288) then distance (30) code lengths; the largest alphabet sizes of a block.
 constexpr unsigned kMaxLitLen = 286;
 constexpr unsigned kMaxDist = 30;
+// The largest alphabet a table is built for: the fixed literal/length code's 288 symbols.
+constexpr unsigned kMaxSymbols = 288;
 
 uint64_t load_le64(const uint8_t* p) {
     uint64_t v;
@@ -149,6 +165,26 @@ bool decode_block(BitReader& in, const HuffmanTable& litlen, const HuffmanTable&
         }
         refill(data, size, pos, bits, count);
         uint32_t entry = lit_entries[bits & lit_mask];
+        // Literals, up to three from one refill (56 bits hold three codes of 15), while the
+        // bits loaded are all real input: such codes can neither overrun nor need a check.
+        if (entry - 1 < 256 * 16 - 1 && pos <= size) {
+            bits >>= entry & 15;
+            count -= entry & 15;
+            *dst++ = uint8_t(entry >> 4);
+            entry = lit_entries[bits & lit_mask];
+            if (entry - 1 < 256 * 16 - 1) {
+                bits >>= entry & 15;
+                count -= entry & 15;
+                *dst++ = uint8_t(entry >> 4);
+                entry = lit_entries[bits & lit_mask];
+                if (entry - 1 < 256 * 16 - 1) {
+                    bits >>= entry & 15;
+                    count -= entry & 15;
+                    *dst++ = uint8_t(entry >> 4);
+                }
+            }
+            continue;
+        }
         uint32_t n = entry & 15;
         if (n == 0) {
             failure = "inflate: bad literal/length code or truncated data";
@@ -341,6 +377,7 @@ void build_fixed_tables(HuffmanTable& litlen, HuffmanTable& dist) {
 }  // namespace
 
 bool build_huffman_table(HuffmanTable& table, const uint8_t* lengths, unsigned count) {
+    if (count > kMaxSymbols) return false;
     unsigned counts[16] = {};
     uint32_t bits = 0;
     for (unsigned s = 0; s < count; ++s) {
@@ -355,17 +392,38 @@ bool build_huffman_table(HuffmanTable& table, const uint8_t* lengths, unsigned c
     unsigned next[16] = {};
     for (int len = 1; len < 15; ++len) next[len + 1] = (next[len] + counts[len]) * 2;
 
-    table.bits = bits;
-    table.entries.assign(size_t(1) << bits, 0);
-    const size_t table_size = table.entries.size();
+    // The symbols ordered by code length, then by value: the order their codes are handed out.
+    unsigned first[17] = {};
+    for (int len = 1; len <= 15; ++len) first[len + 1] = first[len] + counts[len];
+    uint16_t sorted[kMaxSymbols];
     for (unsigned s = 0; s < count; ++s) {
-        unsigned len = lengths[s];
-        if (len == 0) continue;
-        unsigned code = next[len]++;
-        unsigned reversed = 0;
-        for (unsigned b = 0; b < len; ++b) reversed |= ((code >> b) & 1) << (len - 1 - b);
-        uint16_t value = uint16_t(s * 16 + len);
-        for (size_t i = reversed; i < table_size; i += size_t(1) << len) table.entries[i] = value;
+        if (lengths[s]) sorted[first[lengths[s]]++] = uint16_t(s);
+    }
+
+    // The table grows one code length at a time: at length L it has 2^L entries, a code of
+    // that length fills its own, and doubling the table repeats every shorter code in the
+    // entries whose low bits are its code. Each entry is thus written once per doubling, in
+    // whole copies, and bit patterns no code begins stay 0 from the two first entries.
+    table.bits = bits;
+    table.entries.resize(size_t(1) << bits);
+    uint16_t* entries = table.entries.data();
+    entries[0] = 0;
+    if (bits == 0) return true;
+    entries[1] = 0;
+    size_t size = 2;
+    unsigned at = 0;
+    for (uint32_t len = 1; len <= bits; ++len) {
+        if (len > 1) {
+            std::memcpy(entries + size, entries, size * sizeof(uint16_t));
+            size *= 2;
+        }
+        for (unsigned k = 0; k < counts[len]; ++k, ++at) {
+            const unsigned code = next[len]++;
+            const unsigned reversed =
+                unsigned(kReversedBytes[code & 0xFF] << 8 | kReversedBytes[code >> 8]) >>
+                (16 - len);
+            entries[reversed] = uint16_t(sorted[at] * 16 + len);
+        }
     }
     return true;
 }

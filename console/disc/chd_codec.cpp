@@ -6,6 +6,7 @@
 #include "console/disc/cd_ecc.h"
 #include "console/disc/chd_decoders.h"
 #include "console/disc/chd_file.h"
+#include "console/disc/chd_huffman.h"
 
 namespace korvid::gdrom::chd {
 
@@ -49,6 +50,24 @@ public:
 
 private:
     FlacDecoder flac_;
+};
+
+// huff: one Huffman code over byte values, its lengths first, then every byte of the hunk.
+class HuffCodec final : public Codec {
+public:
+    bool decompress(const uint8_t* src, size_t len, uint8_t* dest, size_t dest_len) override {
+        BitReader bits(src, len);
+        if (!huffman_.import_tree_huffman(bits)) return false;
+        for (size_t i = 0; i < dest_len; ++i) {
+            const int byte = huffman_.decode(bits);
+            if (byte < 0 || bits.overflowed()) return false;
+            dest[i] = uint8_t(byte);
+        }
+        return true;
+    }
+
+private:
+    Huffman huffman_{256, 16};
 };
 
 // The CD wrappers hold the frames' sector areas and subcode areas as two streams.
@@ -141,6 +160,8 @@ std::unique_ptr<Codec> make_codec(uint32_t tag, uint32_t hunk_bytes) {
             return std::make_unique<ZstdCodec>();
         case make_tag('f', 'l', 'a', 'c'):
             return std::make_unique<FlacCodec>();
+        case make_tag('h', 'u', 'f', 'f'):
+            return std::make_unique<HuffCodec>();
         case make_tag('c', 'd', 'z', 'l'):
             if (!whole_frames) return nullptr;
             return std::make_unique<CdStreamCodec<Inflater, Inflater>>(hunk_bytes);

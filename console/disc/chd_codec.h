@@ -13,7 +13,7 @@ public:
     virtual bool decompress(const uint8_t* src, size_t src_len, uint8_t* dest, size_t dest_len) = 0;
 };
 
-// The decoder of a codec tag ("zlib", "lzma", "zstd", "flac" and the CD forms "cdzl",
+// The decoder of a codec tag ("zlib", "lzma", "zstd", "flac", "huff" and the CD forms "cdzl",
 // "cdlz", "cdzs", "cdfl"), or null for an unknown tag or a hunk size it cannot serve.
 std::unique_ptr<Codec> make_codec(uint32_t tag, uint32_t hunk_bytes);
 

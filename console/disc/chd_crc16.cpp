@@ -31,9 +31,8 @@ const Crc16Tables& tables() {
 
 }  // namespace
 
-uint16_t crc16(const uint8_t* data, size_t size) {
+uint16_t crc16(const uint8_t* data, size_t size, uint16_t crc) {
     const auto& t = tables().t;
-    uint16_t crc = 0xFFFF;
     for (; size >= 8; size -= 8, data += 8) {
         crc =
             uint16_t(t[7][(crc >> 8) ^ data[0]] ^ t[6][(crc & 0xFF) ^ data[1]] ^ t[5][data[2]] ^

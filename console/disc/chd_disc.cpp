@@ -132,6 +132,11 @@ std::unique_ptr<Disc> open_chd(const std::string& path, std::string& error) {
         error = "CHD hunk smaller than one CD frame";
         return nullptr;
     }
+    // Frames are found by hunk and place in it, which only whole frames per hunk allow.
+    if (disc->hunk_bytes % frame_bytes != 0) {
+        error = "CHD hunk is not a whole number of CD frames";
+        return nullptr;
+    }
     disc->hunk.resize(disc->hunk_bytes);
 
     std::vector<ChdTrackMeta> metas;
@@ -166,23 +171,33 @@ std::unique_ptr<Disc> open_chd(const std::string& path, std::string& error) {
 
     uint64_t lba = 0, pos = 0;
     for (const ChdTrackMeta& m : metas) {
+        // A stored pregap (PGTYPE V...) is the first of the track's frames, before its
+        // INDEX 01; a virtual one only moves the track on the disc.
         const bool stored_pregap = !m.pgtype.empty() && m.pgtype[0] == 'V';
+        if (stored_pregap && m.pregap > m.frames) {
+            error =
+                "CHD track metadata has a pregap longer than its track: " + std::to_string(m.track);
+            return nullptr;
+        }
         if (!stored_pregap) lba += m.pregap;
+        const uint32_t stored = stored_pregap ? m.pregap : 0;
+        const uint32_t frames = m.frames - stored;
+        const uint64_t start = lba + stored;
         ChdTrack t{};
         t.number = m.track;
-        t.start = uint32_t(lba);
-        t.count = m.frames > m.pad ? m.frames - m.pad : 0;
+        t.count = frames > m.pad ? frames - m.pad : 0;
+        if (start + t.count > (uint64_t(1) << 32) || pos + stored > UINT32_MAX) {
+            error = "CHD track metadata places a track beyond the disc";
+            return nullptr;
+        }
+        t.start = uint32_t(start);
+        t.frame = uint32_t(pos + stored);
         if (m.type == "AUDIO") {
             t.data = false;
             t.sector_size = 2352;
         } else {
             t.data = true;
             t.sector_size = data_sector_size(m.type);
-        }
-        t.frame = uint32_t(pos + (stored_pregap ? m.pregap : 0));
-        if (lba > UINT32_MAX || pos + m.pregap > UINT32_MAX) {
-            error = "CHD track metadata places a track beyond the disc";
-            return nullptr;
         }
         disc->chd_tracks.push_back(t);
         disc->tracks.push_back(DiscTrack{t.number, t.start, t.count, t.sector_size, t.data});

@@ -11,7 +11,9 @@ namespace {
 
 constexpr uint32_t header_bytes = 124;
 constexpr uint32_t max_hunk_bytes = 16u << 20;
-constexpr uint32_t max_hunks = 1u << 24;
+// A CD or GD-ROM cut into one-frame hunks has fewer than 600,000; the limit keeps the map of
+// a forged header in tens of megabytes.
+constexpr uint32_t max_hunks = 1u << 21;
 constexpr size_t max_metadata_entries = 4096;
 
 uint32_t be32(const uint8_t* p) {

@@ -53,10 +53,10 @@ struct Header {
 
 // One hunk's place in the file, as the map records it.
 struct HunkEntry {
-    uint8_t type = 0;     // 0-3 codec slot, 4 raw, 5 copy of hunk `offset`, 15 zeros
-    uint32_t length = 0;  // stored bytes
     uint64_t offset = 0;  // file offset, or the source hunk of a copy
+    uint32_t length = 0;  // stored bytes
     uint16_t crc = 0;     // CRC-16 of the decompressed hunk
+    uint8_t type = 0;     // 0-3 codec slot, 4 raw, 5 copy of hunk `offset`, 15 zeros
 };
 
 class File {

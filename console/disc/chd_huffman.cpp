@@ -1,5 +1,7 @@
 #include "console/disc/chd_huffman.h"
 
+#include <algorithm>
+
 namespace korvid::gdrom::chd {
 
 uint32_t BitReader::peek(int bits) {
@@ -25,6 +27,7 @@ Huffman::Huffman(int num_codes, int max_bits)
       lookup_(size_t(1) << max_bits, -1) {}
 
 bool Huffman::import_tree_rle(BitReader& bits) {
+    clear();
     const int width = max_bits_ >= 16 ? 5 : max_bits_ >= 8 ? 4 : 3;
     for (int cur = 0; cur < num_codes_;) {
         int len = int(bits.read(width));
@@ -42,6 +45,44 @@ bool Huffman::import_tree_rle(BitReader& bits) {
         while (repeat--) lengths_[size_t(cur++)] = uint8_t(len);
     }
     return build();
+}
+
+bool Huffman::import_tree_huffman(BitReader& bits) {
+    clear();
+    // Small symbol 0's length, then a count of small symbols after it without a code, then
+    // 3-bit lengths up to the first 7, which means "no code" and ends the list.
+    Huffman small(24, 6);
+    small.lengths_[0] = uint8_t(bits.read(3));
+    const int first_listed = int(bits.read(3)) + 1;
+    bool ended = false;
+    for (int i = first_listed; i < 24 && !ended; ++i) {
+        const uint32_t len = bits.read(3);
+        ended = len == 7;
+        small.lengths_[size_t(i)] = ended ? 0 : uint8_t(len);
+    }
+    if (!small.build()) return false;
+    // Small symbol v > 0 is the length v - 1; 0 repeats the previous length 2-8 times, or
+    // 9-264 times with an 8-bit extension.
+    uint8_t last = 0;
+    for (int cur = 0; cur < num_codes_;) {
+        const int v = small.decode(bits);
+        if (v < 0 || bits.overflowed()) return false;
+        if (v != 0) {
+            last = uint8_t(v - 1);
+            lengths_[size_t(cur++)] = last;
+            continue;
+        }
+        int repeat = int(bits.read(3)) + 2;
+        if (repeat == 9) repeat += int(bits.read(8));
+        if (cur + repeat > num_codes_) return false;
+        while (repeat--) lengths_[size_t(cur++)] = last;
+    }
+    return !bits.overflowed() && build();
+}
+
+void Huffman::clear() {
+    std::fill(lengths_.begin(), lengths_.end(), uint8_t(0));
+    std::fill(lookup_.begin(), lookup_.end(), int16_t(-1));
 }
 
 bool Huffman::build() {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-// The bit reader and canonical Huffman decoder of compressed CHD maps.
+// The bit reader and canonical Huffman decoder of compressed CHD maps and of the "huff" codec.
 namespace korvid::gdrom::chd {
 
 // Reads MSB first; reads past the end return zero bits.
@@ -32,10 +32,14 @@ public:
     Huffman(int num_codes, int max_bits);
     // Reads the code lengths as a CHD map stores them (4-bit lengths with runs).
     bool import_tree_rle(BitReader& bits);
+    // Reads the code lengths as the "huff" codec stores them: coded with a small Huffman code
+    // of 24 symbols, whose own lengths come first.
+    bool import_tree_huffman(BitReader& bits);
     // Decodes one symbol, or -1 for a bit pattern no code has.
     int decode(BitReader& bits);
 
 private:
+    void clear();
     bool build();
 
     int num_codes_;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 
 #include "console/disc/chd_crc16.h"
@@ -75,35 +76,30 @@ Error File::read_compressed_map() {
     Huffman huffman(16, 8);
     if (!huffman.import_tree_rle(bits)) return Error::invalid_map;
 
-    std::vector<uint8_t> types(hunks);
+    // The types grow only as far as the bitstream really holds them, so a damaged map fails
+    // when its bits run out instead of after sizing everything for the hunks it claims.
+    std::vector<uint8_t> types;
+    types.reserve(std::min<uint32_t>(hunks, 1u << 16));
     uint8_t last = 0;
-    uint32_t repeat = 0;
-    for (uint32_t i = 0; i < hunks; ++i) {
-        if (repeat > 0) {
-            types[i] = last;
-            --repeat;
-            continue;
-        }
+    while (types.size() < hunks) {
         int s = huffman.decode(bits);
-        if (s < 0) return Error::invalid_map;
+        uint32_t repeat = 1;
         if (s == type_short_run) {
-            int n = huffman.decode(bits);
-            if (n < 0) return Error::invalid_map;
-            types[i] = last;
-            repeat = 2 + uint32_t(n);
+            const int n = huffman.decode(bits);
+            repeat = n < 0 ? 0 : 3 + uint32_t(n);
         } else if (s == type_long_run) {
-            int hi = huffman.decode(bits);
-            int lo = huffman.decode(bits);
-            if (hi < 0 || lo < 0) return Error::invalid_map;
-            types[i] = last;
-            repeat = 18 + 16 * uint32_t(hi) + uint32_t(lo);
-        } else {
-            types[i] = last = uint8_t(s);
+            const int hi = huffman.decode(bits);
+            const int lo = huffman.decode(bits);
+            repeat = hi < 0 || lo < 0 ? 0 : 19 + 16 * uint32_t(hi) + uint32_t(lo);
+        } else if (s >= 0) {
+            last = uint8_t(s);
         }
+        if (s < 0 || repeat == 0 || bits.overflowed()) return Error::invalid_map;
+        types.insert(types.end(), std::min<size_t>(repeat, hunks - types.size()), last);
     }
 
     map_.resize(hunks);
-    std::vector<uint8_t> expanded(size_t(hunks) * 12);
+    uint16_t crc = 0xFFFF;
     uint64_t last_self = 0;
     for (uint32_t i = 0; i < hunks; ++i) {
         HunkEntry& e = map_[i];
@@ -143,7 +139,7 @@ Error File::read_compressed_map() {
             default:
                 return Error::invalid_map;
         }
-        uint8_t* r = &expanded[size_t(i) * 12];
+        if (bits.overflowed()) return Error::invalid_map;
         if (type == type_self || type == type_self_same || type == type_self_next) {
             // Copies point back at hunks that hold data of their own.
             if (last_self >= i) return Error::invalid_map;
@@ -155,20 +151,21 @@ Error File::read_compressed_map() {
             e.type = type;
             if (e.offset > file_size_ || e.length > file_size_ - e.offset) return Error::truncated;
         }
-        // The map CRC covers the expanded records with the copy forms written as type 5.
-        uint64_t off = type == type_self ? last_self : e.offset;
-        uint32_t len = type == type_self ? 0 : e.length;
-        uint16_t crc = type == type_self ? 0 : e.crc;
+        // The map CRC covers one 12-byte record per hunk, the copy forms written as type 5.
+        const uint64_t off = type == type_self ? last_self : e.offset;
+        const uint32_t len = type == type_self ? 0 : e.length;
+        const uint16_t hunk_crc = type == type_self ? 0 : e.crc;
+        uint8_t r[12];
         r[0] = type;
         r[1] = uint8_t(len >> 16);
         r[2] = uint8_t(len >> 8);
         r[3] = uint8_t(len);
         for (int k = 0; k < 6; ++k) r[4 + k] = uint8_t(off >> (40 - 8 * k));
-        r[10] = uint8_t(crc >> 8);
-        r[11] = uint8_t(crc);
+        r[10] = uint8_t(hunk_crc >> 8);
+        r[11] = uint8_t(hunk_crc);
+        crc = crc16(r, sizeof(r), crc);
     }
-    if (bits.overflowed()) return Error::invalid_map;
-    if (crc16(expanded.data(), expanded.size()) != map_crc) return Error::map_crc_mismatch;
+    if (crc != map_crc) return Error::map_crc_mismatch;
     return Error::none;
 }
 

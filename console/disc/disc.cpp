@@ -47,22 +47,22 @@ uint32_t end_lba(const Disc& disc) {
 bool read_user_sector(Disc& disc, uint32_t lba, uint8_t* out) {
     const DiscTrack* t = find_track(disc, lba);
     if (!t) return false;
-    uint32_t skip;
-    switch (t->sector_size) {
-        case 2048:
-            skip = 0;
-            break;
-        case 2336:
-            skip = 8;
-            break;  // mode-2 subheader
-        case 2352:
-            skip = 16;
-            break;  // sync and header
-        default:
-            return false;
+    // Mode-2 sectors carry an 8-byte subheader before their user data.
+    constexpr uint32_t subheader_bytes = 8;
+    constexpr uint32_t sync_header_bytes = 16;
+    constexpr uint32_t mode_byte = 15;
+    if (t->sector_size != 2048 && t->sector_size != 2336 && t->sector_size != raw_sector_bytes) {
+        return false;
     }
     uint8_t sector[raw_sector_bytes];
     if (!disc.read_sector(lba, sector)) return false;
+    uint32_t skip = 0;
+    if (t->sector_size == 2336) skip = subheader_bytes;
+    if (t->sector_size == raw_sector_bytes) {
+        // Audio has no header to read; a raw data sector says its mode in its header.
+        skip = sync_header_bytes;
+        if (t->data && sector[mode_byte] == 2) skip += subheader_bytes;
+    }
     std::memcpy(out, sector + skip, user_sector_bytes);
     return true;
 }

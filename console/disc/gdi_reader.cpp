@@ -1,4 +1,3 @@
-#include <cctype>
 #include <system_error>
 
 #include "console/disc/readers.h"
@@ -7,20 +6,6 @@
 namespace korvid::gdrom::detail {
 
 namespace fs = std::filesystem;
-
-// An unsigned decimal number after optional white space; false when there are no digits or
-// it overflows 64 bits.
-static bool take_number(std::string_view line, size_t& pos, uint64_t& value) {
-    skip_space(line, pos);
-    if (pos >= line.size() || !std::isdigit(static_cast<unsigned char>(line[pos]))) return false;
-    value = 0;
-    while (pos < line.size() && std::isdigit(static_cast<unsigned char>(line[pos]))) {
-        uint64_t digit = uint64_t(line[pos++] - '0');
-        if (value > (UINT64_MAX - digit) / 10) return false;
-        value = value * 10 + digit;
-    }
-    return true;
-}
 
 std::unique_ptr<Disc> open_gdi(const std::string& path, std::string& error) {
     auto disc = std::make_unique<GdiDisc>();
@@ -37,20 +22,29 @@ std::unique_ptr<Disc> open_gdi(const std::string& path, std::string& error) {
     const fs::path dir = fs::path(path).parent_path();
     for (size_t i = 1; i < lines->size(); ++i) {
         std::string_view line = (*lines)[i];
+        auto fail = [&](const std::string& problem) {
+            error = line_error(path, i + 1, problem);
+            return nullptr;
+        };
         size_t pos = 0;
-        uint64_t number, start, type, sector_size;
-        if (!take_number(line, pos, number) || !take_number(line, pos, start) ||
-            !take_number(line, pos, type) || !take_number(line, pos, sector_size)) {
-            continue;
+        uint64_t fields[4];
+        NumberRead read = NumberRead::ok;
+        for (uint64_t& field : fields) {
+            read = take_number(line, pos, UINT32_MAX, field);
+            if (read != NumberRead::ok) break;
         }
+        // Lines without the four leading numbers (blank lines, trailing junk) are skipped.
+        if (read == NumberRead::none) continue;
+        if (read == NumberRead::too_large) return fail("a number does not fit in 32 bits");
+        const auto [number, start, type, sector_size] = fields;
         // A track without a sector size cannot be counted; such a line is junk like any other.
-        if (sector_size == 0 || number > UINT32_MAX || start > UINT32_MAX ||
-            sector_size > UINT32_MAX) {
-            continue;
-        }
+        if (sector_size == 0) continue;
         std::string name = take_name(line, pos);
+        if (name.empty()) return fail("no track file name");
         uint64_t offset = 0;
-        if (!take_number(line, pos, offset)) offset = 0;
+        if (take_number(line, pos, UINT64_MAX, offset) == NumberRead::too_large) {
+            return fail("the file offset does not fit in 64 bits");
+        }
 
         fs::path file;
         if (!resolve_track_file(dir, name, file)) {
@@ -60,10 +54,12 @@ std::unique_ptr<Disc> open_gdi(const std::string& path, std::string& error) {
         std::error_code ec;
         uint64_t size = fs::file_size(file, ec);
         if (ec) size = 0;
+        const uint64_t count = size > offset ? (size - offset) / sector_size : 0;
+        if (!track_fits(start, count)) return fail("the track ends past the last LBA");
         DiscTrack t;
         t.number = uint32_t(number);
         t.start = uint32_t(start);
-        t.count = uint32_t(size > offset ? (size - offset) / sector_size : 0);
+        t.count = uint32_t(count);
         t.sector_size = uint32_t(sector_size);
         t.data = type == 4;
         disc->tracks.push_back(t);

@@ -88,12 +88,16 @@ bool list_iso9660(Disc& disc, std::vector<IsoEntry>& out) {
     const uint32_t root_size = le32(pvd + pvd_root_record + rec_size);
 
     Walk walk{disc, out, 0};
+    const int64_t start = track->start;
+    // The root must lie on the data track itself: another track's file system can hold a
+    // root record at the same recorded LBA.
     auto fits = [&](int64_t bias) {
+        const int64_t lba = int64_t(root) + bias;
+        if (lba < start || lba >= start + int64_t(track->count)) return false;
         uint8_t block[user_sector_bytes];
-        return walk.read(int64_t(root) + bias, block) && le32(block + rec_extent) == root &&
+        return walk.read(lba, block) && le32(block + rec_extent) == root &&
                block[rec_name_length] == 1 && block[rec_name] == 0;
     };
-    const int64_t start = track->start;
     int64_t bias;
     if (fits(0)) {
         bias = 0;

@@ -1,5 +1,6 @@
 #include "console/disc/track_list.h"
 
+#include <cctype>
 #include <fstream>
 #include <system_error>
 
@@ -47,6 +48,28 @@ static bool is_space(char c) {
 
 void skip_space(std::string_view line, size_t& pos) {
     while (pos < line.size() && is_space(line[pos])) ++pos;
+}
+
+NumberRead take_number(std::string_view line, size_t& pos, uint64_t max, uint64_t& value) {
+    skip_space(line, pos);
+    if (pos >= line.size() || !std::isdigit(static_cast<unsigned char>(line[pos]))) {
+        return NumberRead::none;
+    }
+    bool too_large = false;
+    value = 0;
+    for (; pos < line.size() && std::isdigit(static_cast<unsigned char>(line[pos])); ++pos) {
+        const uint64_t digit = uint64_t(line[pos] - '0');
+        if (too_large || value > (max - digit) / 10) {
+            too_large = true;
+        } else {
+            value = value * 10 + digit;
+        }
+    }
+    return too_large ? NumberRead::too_large : NumberRead::ok;
+}
+
+std::string line_error(const std::string& list, size_t line_number, const std::string& problem) {
+    return list + " line " + std::to_string(line_number) + ": " + problem;
 }
 
 std::string take_name(std::string_view line, size_t& pos) {

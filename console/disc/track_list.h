@@ -36,6 +36,20 @@ std::string take_name(std::string_view line, size_t& pos);
 
 void skip_space(std::string_view line, size_t& pos);
 
+enum class NumberRead { none, ok, too_large };
+
+// An unsigned decimal number after optional white space: none when no digit follows,
+// too_large when it exceeds max (the digits are consumed either way).
+NumberRead take_number(std::string_view line, size_t& pos, uint64_t max, uint64_t& value);
+
+// The message for a line of a track list that cannot be used, naming the file and the line.
+std::string line_error(const std::string& list, size_t line_number, const std::string& problem);
+
+// Whether count sectors from start stay within the 32-bit LBAs.
+inline bool track_fits(uint64_t start, uint64_t count) {
+    return start <= UINT32_MAX && count <= (uint64_t(1) << 32) - start;
+}
+
 // The track file named in a list file: joined to the list's folder, or, when that file
 // does not exist, the one entry of that folder whose name matches without regard to case.
 // Returns the joined path and whether a file was found.

@@ -272,6 +272,10 @@ struct Failure {
     std::string err;
 };
 
+void PrintTo(const Failure& row, std::ostream* os) {
+    *os << row.name;
+}
+
 class AppBootFailure : public AppBootRun, public testing::WithParamInterface<Failure> {};
 
 TEST_P(AppBootFailure, ExitCodeAndMessage) {

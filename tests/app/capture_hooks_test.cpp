@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "app/dumps.h"
-#include "app/sound_capture.h"
 #include "app/ta_capture.h"
 #include "app/trace_hooks.h"
 #include "console/core/system.h"
@@ -150,94 +149,6 @@ TEST_F(CaptureTest, SnapshotIsTakenEvenWhenTheCaptureCannotBeOpened) {
     EXPECT_TRUE(state.done);
 }
 
-TEST(AppSoundCapture, VolumeScalesTheOutputNotTheCapture) {
-    int volume = 50;
-    SoundCapture c;
-    prepare_sound_capture(c, true, &volume);
-    ASSERT_EQ(c.histogram.size(), 524288u);
-    std::vector<int16_t> pushed;
-    c.push = [&](int16_t l, int16_t r) {
-        pushed.push_back(l);
-        pushed.push_back(r);
-    };
-    audio_sample_sink(c, 0x00800104, -3, 7);
-    volume = 0;
-    audio_sample_sink(c, 0x001FFFFF, 1000, -1000);
-    volume = 100;
-    audio_sample_sink(c, 0x104, -32768, 32767);
-    EXPECT_EQ(pushed, (std::vector<int16_t>{-1, 3, 0, 0, -32768, 32767}));
-    EXPECT_EQ(c.wav, (std::vector<int16_t>{-3, 7, 1000, -1000, -32768, 32767}));
-    EXPECT_EQ(c.histogram[0x104 / 4], 2u);
-    EXPECT_EQ(c.histogram[0x1FFFFC / 4], 1u);
-}
-
-TEST(AppSoundCapture, WavCaptureStopsAt600Seconds) {
-    SoundCapture c;
-    prepare_sound_capture(c, true, nullptr);
-    for (uint32_t i = 0; i < 26460001; ++i) audio_sample_sink(c, 0, 1, 2);
-    EXPECT_EQ(c.wav.size() * 2, 105840000u);
-    SoundCapture off;
-    prepare_sound_capture(off, false, nullptr);
-    audio_sample_sink(off, 0, 1, 2);
-    EXPECT_TRUE(off.wav.empty());
-}
-
-TEST(AppSoundCapture, HistogramListsTheTwelveBusiestWords) {
-    std::vector<uint32_t> h(524288, 0);
-    FILE* out = std::tmpfile();
-    print_arm7_histogram(h, out);
-    for (uint32_t i = 0; i < 14; ++i) h[i + 1] = i < 2 ? 5 : i + 1;
-    print_arm7_histogram(h, out);
-    std::rewind(out);
-    char line[512];
-    ASSERT_NE(std::fgets(line, sizeof line, out), nullptr);
-    EXPECT_STREQ(line, "ARM7 pc histogram (per sample tick):\n");
-    ASSERT_NE(std::fgets(line, sizeof line, out), nullptr);
-    EXPECT_STREQ(line,
-                 "ARM7 pc histogram (per sample tick): 00000038:14 00000034:13 00000030:12 "
-                 "0000002c:11 00000028:10 00000024:9 00000020:8 0000001c:7 00000018:6 "
-                 "00000014:5 00000008:5 00000004:5\n");
-    std::fclose(out);
-}
-
-TEST(AppSoundCapture, WavFileHeaderAndSamples) {
-    const fs::path p =
-        fs::temp_directory_path() / ("app_wav_" + std::to_string(current_process_id()) + ".wav");
-    FILE* out = std::tmpfile();
-    write_wav_file(p.string(), {}, out);
-    std::vector<uint8_t> empty = read_file(p);
-    ASSERT_EQ(empty.size(), 44u);
-    EXPECT_EQ(std::string(empty.begin(), empty.begin() + 4), "RIFF");
-    EXPECT_EQ(le32(empty, 4), 36u);
-    EXPECT_EQ(std::string(empty.begin() + 8, empty.begin() + 16), "WAVEfmt ");
-    EXPECT_EQ(le32(empty, 16), 16u);
-    EXPECT_EQ(le32(empty, 20), 0x00020001u);  // PCM, two channels
-    EXPECT_EQ(le32(empty, 24), 44100u);
-    EXPECT_EQ(le32(empty, 28), 176400u);
-    EXPECT_EQ(le32(empty, 32), 0x00100004u);  // 4 bytes a frame, 16 bits
-    EXPECT_EQ(std::string(empty.begin() + 36, empty.begin() + 40), "data");
-    EXPECT_EQ(le32(empty, 40), 0u);
-
-    std::vector<int16_t> samples(44100 * 2 * 3 / 2, 0);
-    samples[0] = -2;
-    write_wav_file(p.string(), samples, out);
-    const std::vector<uint8_t> full = read_file(p);
-    ASSERT_EQ(full.size(), 44u + samples.size() * 2);
-    EXPECT_EQ(le32(full, 40), samples.size() * 2);
-    EXPECT_EQ(le32(full, 4), samples.size() * 2 + 36);
-    EXPECT_EQ(le32(full, 44), 0x0000FFFEu);
-    write_wav_file((fs::path("/nonexistent") / "a.wav").string(), samples, out);
-
-    std::rewind(out);
-    char line[512];
-    ASSERT_NE(std::fgets(line, sizeof line, out), nullptr);
-    EXPECT_EQ(std::string(line), "wrote " + p.string() + ": 0 frames (0.0 s)\n");
-    ASSERT_NE(std::fgets(line, sizeof line, out), nullptr);
-    EXPECT_EQ(std::string(line), "wrote " + p.string() + ": 66150 frames (1.5 s)\n");
-    EXPECT_EQ(std::fgets(line, sizeof line, out), nullptr);
-    std::fclose(out);
-    fs::remove(p);
-}
 
 std::string dump_text(korvid::mem::DcMemory& memory, const std::string& request,
                       std::string* err = nullptr) {

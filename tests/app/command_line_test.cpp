@@ -96,6 +96,10 @@ struct Case {
     std::string err;  // exact standard error; a trailing '*' matches a prefix
 };
 
+void PrintTo(const Case& row, std::ostream* os) {
+    *os << row.name;
+}
+
 class AppCommandLineError : public testing::TestWithParam<Case> {};
 
 TEST_P(AppCommandLineError, ExitCodeAndMessage) {

@@ -25,6 +25,10 @@ struct Invalid {
     const char* message;
 };
 
+void PrintTo(const Invalid& row, std::ostream* os) {
+    *os << row.name;
+}
+
 class AppInvalidConfig : public testing::TestWithParam<Invalid> {};
 
 TEST_P(AppInvalidConfig, GivesItsOneMessage) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <random>
 
 #include "png/png.h"
 #include "tests/png/png_files.h"
@@ -155,6 +157,18 @@ TEST(PngDecode, ConvertsEveryColourType) {
              .idat({0, 1, 2, 3, 4, 5, 6})
              .iend(),
          {rgba(1, 2, 3, 255), rgba(4, 5, 6, 0)}},
+        // A key matches only on all three channels.
+        {"rgb key needs every channel",
+         PngFile()
+             .ihdr(3, 1, 8, 2)
+             .chunk("tRNS", {0, 4, 0, 5, 0, 6})
+             .idat({0, 9, 5, 6, 4, 9, 6, 4, 5, 9})
+             .iend(),
+         {rgba(9, 5, 6, 255), rgba(4, 9, 6, 255), rgba(4, 5, 9, 255)}},
+        // A later IHDR replaces the earlier one's values.
+        {"later IHDR",
+         PngFile().ihdr(3, 1, 8, 0).ihdr(2, 1, 8, 6).idat({0, 1, 2, 3, 4, 5, 6, 7, 8}).iend(),
+         {rgba(1, 2, 3, 4), rgba(5, 6, 7, 8)}},
         {"palette",
          PngFile().ihdr(2, 1, 8, 3).chunk("PLTE", kPlte).idat({0, 1, 0}).iend(),
          {rgba(40, 50, 60, 255), rgba(10, 20, 30, 255)}},
@@ -181,9 +195,144 @@ TEST(PngDecode, ConvertsEveryColourType) {
         std::string error;
         ASSERT_TRUE(png_decode_rgba(c.file.bytes().data(), c.file.bytes().size(), image, &error))
             << c.name << ": " << error;
-        EXPECT_EQ(image.width, 2u) << c.name;
+        EXPECT_EQ(image.width, c.pixels.size()) << c.name;
         EXPECT_EQ(image.height, 1u) << c.name;
         EXPECT_EQ(image.pixels, c.pixels) << c.name;
+    }
+}
+
+// tRNS sets the alpha of at most 256 entries, however long it is: a longer chunk must not
+// reach past the palette.
+TEST(PngDecode, LongTrnsStopsAtThePalettesEnd) {
+    std::vector<uint8_t> trns(257, 0xC0);
+    trns[0] = 7;
+    trns[1] = 8;
+    const auto file = [&](std::vector<uint8_t> indices) {
+        indices.insert(indices.begin(), 0);
+        return PngFile()
+            .ihdr(uint32_t(indices.size() - 1), 1, 8, 3)
+            .chunk("PLTE", kPlte)
+            .chunk("tRNS", trns)
+            .idat(indices)
+            .iend()
+            .bytes();
+    };
+    const auto good = file({0, 1});
+    PngImage image;
+    std::string error;
+    ASSERT_TRUE(png_decode_rgba(good.data(), good.size(), image, &error)) << error;
+    EXPECT_EQ(image.pixels, (std::vector<uint32_t>{rgba(10, 20, 30, 7), rgba(40, 50, 60, 8)}));
+    EXPECT_EQ(decode_error(file({0, 2})), "png: palette index out of range");
+}
+
+// The five filter types the way the PNG format defines them, to build test rows.
+uint8_t reference_paeth(int a, int b, int c) {
+    const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+    if (pa <= pb && pa <= pc) return uint8_t(a);
+    return uint8_t(pb <= pc ? b : c);
+}
+
+std::vector<uint8_t> reference_filter(unsigned type, const uint8_t* row, const uint8_t* prev,
+                                      size_t length, size_t bpp) {
+    std::vector<uint8_t> out(length);
+    for (size_t i = 0; i < length; ++i) {
+        const int a = i >= bpp ? row[i - bpp] : 0, b = prev[i], c = i >= bpp ? prev[i - bpp] : 0;
+        const int predictor = type == 1   ? a
+                              : type == 2 ? b
+                              : type == 3 ? (a + b) / 2
+                              : type == 4 ? reference_paeth(a, b, c)
+                                          : 0;
+        out[i] = uint8_t(row[i] - predictor);
+    }
+    return out;
+}
+
+// Every filter type on every pixel size, rows of samples that tie the Paeth predictor's
+// distances often and wrap around 255, against the pixels they were made from.
+TEST(PngDecode, EveryFilterOfEveryPixelSizeGivesBackItsSamples) {
+    struct Format {
+        const char* name;
+        uint8_t colour;
+        size_t bpp;
+    } formats[] = {{"grey", 0, 1}, {"grey alpha", 4, 2}, {"rgb", 2, 3}, {"rgba", 6, 4}};
+    const uint8_t values[] = {0, 1, 2, 3, 4, 128, 254, 255};
+    const uint32_t w = 23, h = 11;
+    std::mt19937 rng(5);
+    for (const Format& f : formats) {
+        // Row filters: one type for every row, then a mix.
+        for (unsigned pass = 0; pass < 6; ++pass) {
+            SCOPED_TRACE(testing::Message() << f.name << ", filters " << pass);
+            const size_t stride = w * f.bpp;
+            std::vector<uint8_t> samples(stride * h), rows;
+            for (auto& v : samples) v = values[rng() % 8];
+            const std::vector<uint8_t> zero(stride, 0);
+            for (uint32_t y = 0; y < h; ++y) {
+                const unsigned type = pass < 5 ? pass : (y * 3 + 1) % 5;
+                const uint8_t* prev = y ? &samples[(y - 1) * stride] : zero.data();
+                const auto filtered =
+                    reference_filter(type, &samples[y * stride], prev, stride, f.bpp);
+                rows.push_back(uint8_t(type));
+                rows.insert(rows.end(), filtered.begin(), filtered.end());
+            }
+            const auto file = PngFile().ihdr(w, h, 8, f.colour).idat(rows).iend().bytes();
+            PngImage image;
+            std::string error;
+            ASSERT_TRUE(png_decode_rgba(file.data(), file.size(), image, &error)) << error;
+            for (size_t i = 0; i < size_t(w) * h; ++i) {
+                const uint8_t* p = &samples[i * f.bpp];
+                const uint32_t want = f.bpp == 1   ? rgba(p[0], p[0], p[0], 255)
+                                      : f.bpp == 2 ? rgba(p[0], p[0], p[0], p[1])
+                                      : f.bpp == 3 ? rgba(p[0], p[1], p[2], 255)
+                                                   : rgba(p[0], p[1], p[2], p[3]);
+                ASSERT_EQ(image.pixels[i], want) << "pixel " << i;
+            }
+        }
+    }
+}
+
+// What the decoder says of a file cut after `length` bytes: the chunk walk stops at the first
+// chunk that does not fit, or where too little is left for another chunk header.
+std::string message_for_cut(const std::vector<uint8_t>& file, size_t length) {
+    if (length < 8) return "png: not a PNG file";
+    size_t offset = 8;
+    while (length - offset >= 12) {
+        const size_t chunk = size_t(file[offset]) << 24 | size_t(file[offset + 1]) << 16 |
+                             size_t(file[offset + 2]) << 8 | file[offset + 3];
+        if (chunk > length - offset - 12) return "png: chunk runs past the end of the file";
+        offset += chunk + 12;
+    }
+    return "png: missing IHDR or IEND";
+}
+
+TEST(PngDecode, FilesCutAtEveryByteGiveTheMessageOfWhereTheyEnd) {
+    const auto rows = grey_rows(5, 3);
+    const auto z = PngFile::compress(rows);
+    const std::vector<uint8_t> first(z.begin(), z.begin() + 4), rest(z.begin() + 4, z.end());
+    const std::vector<std::vector<uint8_t>> files = {
+        PngFile().ihdr(5, 3, 8, 0).idat(rows).iend().bytes(),
+        PngFile()
+            .ihdr(5, 3, 8, 3)
+            .chunk("PLTE", std::vector<uint8_t>(3 * 12, 9))
+            .chunk("tRNS", {1, 2, 3})
+            .idat(rows)
+            .iend()
+            .bytes(),
+        PngFile()
+            .ihdr(5, 3, 8, 0)
+            .chunk("IDAT", first)
+            .chunk("tEXt", {'k', 0, 'v', 'a', 'l', 'u', 'e'})
+            .chunk("IDAT", rest)
+            .iend()
+            .bytes(),
+    };
+    for (size_t k = 0; k < files.size(); ++k) {
+        ASSERT_EQ(decode_error(files[k]), "ok") << k;
+        for (size_t length = 0; length < files[k].size(); ++length) {
+            // A buffer of exactly the cut length, so that reading past it is an error.
+            const std::vector<uint8_t> cut(files[k].begin(), files[k].begin() + ptrdiff_t(length));
+            EXPECT_EQ(decode_error(cut), message_for_cut(files[k], length))
+                << "file " << k << " cut at " << length;
+        }
     }
 }
 

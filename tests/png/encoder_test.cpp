@@ -107,8 +107,11 @@ TEST(PngEncode, WidthZeroStillWritesAFile) {
 TEST(PngWrite, WritesReplacesAndFailsCleanly) {
     const auto dir = scratch_dir("korvid-png-write");
     const auto px = random_image(33, 21, 9);
-    EXPECT_FALSE(png_write_rgba(dir / "missing" / "a.png", px.data(), 33, 21));
+    std::string error;
+    EXPECT_FALSE(png_write_rgba(dir / "missing" / "a.png", px.data(), 33, 21, &error));
     EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+    EXPECT_EQ(error.rfind("png: cannot create " + (dir / "missing" / "a.png").string(), 0), 0u)
+        << error;
 
     const auto path = dir / "shot.png";
     std::ofstream(path) << "old contents";
@@ -154,11 +157,13 @@ TEST(PngWrite, FailedWriteKeepsTheOldFile) {
     rlimit small = saved;
     small.rlim_cur = 4096;
     setrlimit(RLIMIT_FSIZE, &small);
-    const bool ok = png_write_rgba(path, px.data(), 256, 256);
+    std::string error;
+    const bool ok = png_write_rgba(path, px.data(), 256, 256, &error);
     setrlimit(RLIMIT_FSIZE, &saved);
     sigaction(SIGXFSZ, &old, nullptr);
 
     EXPECT_FALSE(ok);
+    EXPECT_EQ(error.rfind("png: cannot write " + (dir / "dump.png").string(), 0), 0u) << error;
     const auto kept = read_file(path);
     EXPECT_EQ(std::string(kept.begin(), kept.end()), "previous image");
     EXPECT_FALSE(std::filesystem::exists(dir / "dump.png.tmp"));

@@ -65,6 +65,32 @@ std::string inflate_error(const std::vector<uint8_t>& raw, size_t expected = 0) 
 
 }  // namespace
 
+// The checksums against zlib's at every length up to several table strides, from every start
+// alignment, and continued across a split.
+TEST(PngChecksums, MatchZlibAtEveryLengthAlignmentAndSplit) {
+    const auto data = random_bytes(6000, 11);
+    for (size_t start = 0; start < 8; ++start) {
+        for (size_t length = 0; length + start <= 140; ++length) {
+            const uint8_t* p = data.data() + start;
+            EXPECT_EQ(png_crc32(p, length), uint32_t(::crc32(0, p, uInt(length))))
+                << start << "+" << length;
+            EXPECT_EQ(zlib_adler32(p, length), uint32_t(::adler32(1, p, uInt(length))))
+                << start << "+" << length;
+        }
+    }
+    for (size_t split : {0, 1, 7, 8, 9, 5551, 5552, 5553, 6000}) {
+        const uint32_t whole = uint32_t(::crc32(0, data.data(), uInt(data.size())));
+        EXPECT_EQ(
+            png_crc32(data.data() + split, data.size() - split, png_crc32(data.data(), split)),
+            whole)
+            << split;
+        EXPECT_EQ(zlib_adler32(data.data() + split, data.size() - split,
+                               zlib_adler32(data.data(), split)),
+                  uint32_t(::adler32(1, data.data(), uInt(data.size()))))
+            << split;
+    }
+}
+
 TEST(PngZlibDecompress, MatchesZlibAtEveryLevelAndStrategy) {
     const size_t sizes[] = {0, 1, 2, 3, 100, 65535, 65536, 300000, 3 << 20};
     const int strategies[] = {Z_DEFAULT_STRATEGY, Z_FILTERED, Z_HUFFMAN_ONLY, Z_RLE, Z_FIXED};
@@ -211,6 +237,12 @@ TEST(PngInflate, BrokenStreamsGiveTheirMessage) {
         BitSink s;
         cl_header(s, 0, 0, 1, 1);  // symbol 0 is "0", symbol 18 is "1"; 258 lengths in all
         s.code(1, 1), s.bits(127, 7), s.code(1, 1), s.bits(127, 7);
+        add(s, "inflate: code lengths overrun");
+    }
+    {
+        BitSink s;
+        cl_header(s, 0, 0, 1, 1);
+        s.code(1, 1), s.bits(127, 7), s.code(1, 1), s.bits(110, 7);  // 259 zeros, one too many
         add(s, "inflate: code lengths overrun");
     }
     {

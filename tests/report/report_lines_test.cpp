@@ -22,6 +22,10 @@ struct LineCase {
     ThreadCpuTime game_thread = {};
 };
 
+void PrintTo(const LineCase& row, std::ostream* os) {
+    *os << row.name;
+}
+
 const std::vector<LineCase>& line_cases() {
     static const std::vector<LineCase> cases = {
         {"frame limit after ten frames",

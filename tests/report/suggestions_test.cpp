@@ -41,6 +41,10 @@ struct CallCase {
     std::string expected;  // after the header; empty: no fragment at all
 };
 
+void PrintTo(const CallCase& row, std::ostream* os) {
+    *os << row.name;
+}
+
 const std::vector<CallCase>& call_cases() {
     static const std::vector<CallCase> cases = {
         {"one target called once",

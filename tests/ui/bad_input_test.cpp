@@ -12,6 +12,10 @@ struct BadCase {
     const char* message;  // part of the one message expected
 };
 
+void PrintTo(const BadCase& row, std::ostream* os) {
+    *os << row.name;
+}
+
 class BadInput : public ::testing::TestWithParam<BadCase> {};
 
 // The marker #ok is a red square at 10,10; whatever else is wrong, it draws.

@@ -51,6 +51,10 @@ struct QueryCase {
     std::vector<std::string> ids;
 };
 
+void PrintTo(const QueryCase& row, std::ostream* os) {
+    *os << row.name;
+}
+
 class Queries : public ::testing::TestWithParam<QueryCase> {};
 
 TEST_P(Queries, MatchInDocumentOrder) {
@@ -117,6 +121,10 @@ struct PathCase {
     const char* relative;
     const char* resolved;
 };
+
+void PrintTo(const PathCase& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class Paths : public ::testing::TestWithParam<PathCase> {};
 

@@ -95,6 +95,10 @@ struct HitCase {
     const char* expected;  // id of the element hit, "" for none
 };
 
+void PrintTo(const HitCase& row, std::ostream* os) {
+    *os << row.name;
+}
+
 class Hits : public ::testing::TestWithParam<HitCase> {};
 
 TEST_P(Hits, TopmostElementTakesThePointer) {
@@ -169,6 +173,10 @@ struct KeyCase {
     KeyIdentifier key;
     bool clicks;
 };
+
+void PrintTo(const KeyCase& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class DefaultAction : public ::testing::TestWithParam<KeyCase> {};
 

@@ -84,6 +84,10 @@ struct AbsoluteCase {
     int context_height;
 };
 
+void PrintTo(const AbsoluteCase& row, std::ostream* os) {
+    *os << row.name;
+}
+
 class Absolute : public ::testing::TestWithParam<AbsoluteCase> {};
 
 TEST_P(Absolute, OffsetsInDpScaleWithTheWindowHeight) {

@@ -77,6 +77,10 @@ struct QuadCase {
     uint32_t px0, py0, px1, py1;  // covered pixels, end exclusive
 };
 
+void PrintTo(const QuadCase& row, std::ostream* os) {
+    *os << row.name;
+}
+
 class FlatQuad : public ::testing::TestWithParam<QuadCase> {};
 
 // Opaque quads take the span path; translucent ones blend each covered pixel exactly once,
@@ -263,6 +267,10 @@ struct CompositeCase {
     uint32_t frame_width, frame_height, x, y;
     uint32_t columns, rows;  // expected covered area
 };
+
+void PrintTo(const CompositeCase& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class Composite : public ::testing::TestWithParam<CompositeCase> {};
 

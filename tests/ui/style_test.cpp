@@ -15,6 +15,10 @@ struct CascadeCase {
     Colour expected_colour;  // computed `color` of #t
 };
 
+void PrintTo(const CascadeCase& row, std::ostream* os) {
+    *os << row.name;
+}
+
 std::string colour_text(Colour c) {
     char text[16];
     std::snprintf(text, sizeof(text), "#%02x%02x%02x%02x", c.r, c.g, c.b, c.a);

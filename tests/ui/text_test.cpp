@@ -75,6 +75,10 @@ struct Utf8Case {
     std::vector<char32_t> code_points;
 };
 
+void PrintTo(const Utf8Case& row, std::ostream* os) {
+    *os << row.name;
+}
+
 class Utf8 : public ::testing::TestWithParam<Utf8Case> {};
 
 TEST_P(Utf8, DecodesCodePoints) {

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "recording_handler.h"
 #include "set_env.h"
@@ -20,6 +22,23 @@ struct DecodeCase {
     Array array;
     std::uint32_t offset;
 };
+
+const char* array_name(Array a) {
+    static const char* const names[] = {"main_ram", "vram",   "sound_ram",   "bios_area",
+                                        "flash",    "oc_ram", "store_queues"};
+    return names[static_cast<int>(a)];
+}
+
+// "8C001000_main_ram_001000": the address, the array it reaches and the offset there.
+std::string case_name(const DecodeCase& c) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%08X_%s_%06X", c.address, array_name(c.array), c.offset);
+    return text;
+}
+
+void PrintTo(const DecodeCase& c, std::ostream* os) {
+    *os << case_name(c);
+}
 
 std::uint8_t* array_base(DcMemory& m, Array a) {
     switch (a) {
@@ -92,7 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Store queues: bit 5 the queue, bits 2-4 the word, bits 0-1 dropped.
         DecodeCase{0xE0000003, Array::store_queues, 0x00},
         DecodeCase{0xE0000024, Array::store_queues, 0x24},
-        DecodeCase{0xE3FFFFFC, Array::store_queues, 0x3C}));
+        DecodeCase{0xE3FFFFFC, Array::store_queues, 0x3C}),
+    [](const ::testing::TestParamInfo<DecodeCase>& info) { return case_name(info.param); });
 
 TEST(DcMemory, MemoriesStartZeroed) {
     DcMemory m;

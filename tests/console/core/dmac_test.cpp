@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "console/core/dc_memory.h"
+#include "tests/support/gtest/row_names.h"
 
 namespace korvid::sh4 {
 namespace {
@@ -44,6 +45,10 @@ struct AutoCase {
     std::uint32_t dst_after;
 };
 
+void PrintTo(const AutoCase& row, std::ostream* os) {
+    *os << row.what;
+}
+
 class DmacAutoTest : public DmacTest, public ::testing::WithParamInterface<AutoCase> {};
 
 TEST_P(DmacAutoTest, CopiesAtOnceAndEnds) {
@@ -75,7 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
         AutoCase{"quads", 0x5401, 2, 0x8C010000, 0x8C020000, 16, 0x8C010010, 0x8C020010},
         AutoCase{"fixed source", 0x4431, 1, 0x8C010000, 0x8C020000, 4, 0x8C010000, 0x8C020004},
         AutoCase{"into video memory", 0x5441, 1, 0x8C010000, 0xA5000000, 32, 0x8C010020,
-                 0xA5000020}));
+                 0xA5000020}),
+    korvid::test::RowName());
 
 TEST_F(DmacTest, DecrementingSourceCopiesUnitsBackwards) {
     dmac.write(Dmac::reg_dmaor, 1, 4);

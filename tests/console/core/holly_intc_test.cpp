@@ -1,4 +1,5 @@
 #include "console/core/holly_intc.h"
+#include "tests/support/gtest/row_names.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,10 @@ struct LineCase {
     unsigned bit;
     std::int32_t source;
 };
+
+void PrintTo(const LineCase& row, std::ostream* os) {
+    *os << row.what;
+}
 
 class HollyLineTest : public HollyIntcTest, public ::testing::WithParamInterface<LineCase> {};
 
@@ -46,7 +51,8 @@ INSTANTIATE_TEST_SUITE_P(Lines, HollyLineTest,
                                            LineCase{"level 2 error", Intc::reg_iml2err, 0x8000,
                                                     irq::err_g2_refused, sh4::Intc::source_irl2},
                                            LineCase{"level 6 error", Intc::reg_iml6err, 0x8000,
-                                                    irq::err_g2_refused, sh4::Intc::source_irl6}));
+                                                    irq::err_g2_refused, sh4::Intc::source_irl6}),
+                         korvid::test::RowName());
 
 TEST_F(HollyIntcTest, NormalStatusIsWriteOneToClear) {
     holly.write(Intc::reg_iml6nrm, 0x8, 4);

@@ -1,4 +1,5 @@
 #include "console/core/sh4_intc.h"
+#include "tests/support/gtest/row_names.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,10 @@ struct PriorityCase {
     std::int32_t want_source;  // -1: nothing
     std::uint32_t want_code;
 };
+
+void PrintTo(const PriorityCase& row, std::ostream* os) {
+    *os << row.what;
+}
 
 class PriorityTest : public ::testing::TestWithParam<PriorityCase> {};
 
@@ -47,7 +52,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PriorityCase{"tmu2 from ipra bits 4-7", 0b100000, 0x0090, 0, 0x00, 5, 0x440},
                       PriorityCase{"dmac from iprc bits 8-11", 1u << 7, 0, 0x0300, 0x00, 7, 0x660},
                       PriorityCase{"scif from iprc bits 4-7", 1u << 14, 0, 0x0030, 0x00, 14, 0x760},
-                      PriorityCase{"nothing pending", 0, 0xFFFF, 0xFFFF, 0x00, -1, 0}));
+                      PriorityCase{"nothing pending", 0, 0xFFFF, 0xFFFF, 0x00, -1, 0}),
+    korvid::test::RowName());
 
 TEST(Sh4Intc, SourcesAreLevelsUntilCleared) {
     Intc intc;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace korvid::sh4 {
 namespace {
 
@@ -45,6 +47,15 @@ struct PrescalerCase {
     std::uint64_t cycles_per_count;
 };
 
+// "tpsc_2_every_256": the prescaler setting and the cycles one count takes.
+std::string case_name(const PrescalerCase& c) {
+    return "tpsc_" + std::to_string(c.tpsc) + "_every_" + std::to_string(c.cycles_per_count);
+}
+
+void PrintTo(const PrescalerCase& c, std::ostream* os) {
+    *os << case_name(c);
+}
+
 class TmuPrescalerTest : public TmuTest, public ::testing::WithParamInterface<PrescalerCase> {};
 
 TEST_P(TmuPrescalerTest, UnderflowComesAfterCountPlusOneTicks) {
@@ -71,7 +82,10 @@ INSTANTIATE_TEST_SUITE_P(Tpsc, TmuPrescalerTest,
                          ::testing::Values(PrescalerCase{0, 16}, PrescalerCase{1, 64},
                                            PrescalerCase{2, 256}, PrescalerCase{3, 1024},
                                            PrescalerCase{4, 4096}, PrescalerCase{5, 16},
-                                           PrescalerCase{7, 16}));
+                                           PrescalerCase{7, 16}),
+                         [](const ::testing::TestParamInfo<PrescalerCase>& info) {
+                             return case_name(info.param);
+                         });
 
 TEST_F(TmuTest, CountReadsDownFromTheStart) {
     start0(99, 0x0020);

@@ -58,17 +58,55 @@ TEST(ChdHuffman, RefusesOversubscribedTrees) {
     EXPECT_FALSE(huffman.import_tree_rle(bits));
 }
 
+// Packs a string of '0' and '1' most significant bit first.
+std::vector<uint8_t> bit_string(const std::string& bits) {
+    std::vector<uint8_t> bytes((bits.size() + 7) / 8);
+    for (size_t i = 0; i < bits.size(); ++i) {
+        if (bits[i] == '1') bytes[i / 8] |= uint8_t(0x80 >> (i % 8));
+    }
+    return bytes;
+}
+
+// The huff codec's tree: a small code (symbols 0 and 1, one bit each) gives symbol 0 the
+// length 0, then repeats it 9 + 8-bit extension times; the 256 lengths must come out exact.
+TEST(ChdHuffman, HuffTreeRepeatsStopAtTheLastSymbol) {
+    struct Case {
+        int extension;
+        bool accepted;
+    } cases[] = {{246, true}, {247, false}};
+    for (const Case& c : cases) {
+        std::string ext;
+        for (int b = 7; b >= 0; --b) ext += (c.extension >> b) & 1 ? '1' : '0';
+        const auto bytes = bit_string(
+            "001"
+            "000"
+            "001"
+            "111"
+            "1"
+            "0"
+            "111" +
+            ext);
+        chd::BitReader bits(bytes.data(), bytes.size());
+        chd::Huffman huffman(256, 16);
+        EXPECT_EQ(huffman.import_tree_huffman(bits), c.accepted) << c.extension;
+    }
+}
+
 TEST(CdEcc, RebuildsStrippedSyncAndParity) {
-    const auto track = read_file(disc_dir() / "track03.bin");
-    ASSERT_GE(track.size(), 2352u * 20);
-    for (size_t s : {0, 16, 19}) {
-        std::vector<uint8_t> sector(track.begin() + std::ptrdiff_t(s * 2352),
-                                    track.begin() + std::ptrdiff_t((s + 1) * 2352));
-        std::vector<uint8_t> stripped = sector;
-        std::memset(stripped.data(), 0, 12);
-        std::memset(stripped.data() + 0x81C, 0, 276);
-        chd::regenerate_sector_ecc(stripped.data());
-        EXPECT_EQ(stripped, sector) << s;
+    // Mode 1 sectors, and Mode 2 Form 1 ones, whose parity leaves out the header.
+    for (const char* file : {"track03.bin", "gaps_data.bin"}) {
+        SCOPED_TRACE(file);
+        const auto track = read_file(disc_dir() / file);
+        ASSERT_GE(track.size(), 2352u * 20);
+        for (size_t s : {0, 16, 19}) {
+            std::vector<uint8_t> sector(track.begin() + std::ptrdiff_t(s * 2352),
+                                        track.begin() + std::ptrdiff_t((s + 1) * 2352));
+            std::vector<uint8_t> stripped = sector;
+            std::memset(stripped.data(), 0, 12);
+            std::memset(stripped.data() + 0x81C, 0, 276);
+            chd::regenerate_sector_ecc(stripped.data());
+            EXPECT_EQ(stripped, sector) << s;
+        }
     }
 }
 
@@ -122,6 +160,7 @@ TEST(ChdOpen, BrokenFilesGiveTheirMessages) {
                 }),
          "CHD has no CD track metadata"},
         {disc_dir() / "smallhunk.chd", "CHD hunk smaller than one CD frame"},
+        {disc_dir() / "oddhunk.chd", "CHD hunk is not a whole number of CD frames"},
     };
     for (const Case& c : cases) EXPECT_EQ(open_error(c.path), c.message) << c.path;
 }
@@ -152,9 +191,10 @@ TEST(ChdMetadata, PregapPadAndTypesPlaceTracks) {
         std::string name, old_text, new_text;
         uint32_t track, start, count, sector_size, source_sector;
     } cases[] = {
-        // A stored pregap (PGTYPE starting with V) starts at the running LBA, its frames skipped.
-        {"vpregap", t2, "TRACK:2 TYPE:AUDIO FRAMES:400 PREGAP:150 PGTYPE:VAUDIO", 1, data, 400,
-         2352, 150},
+        // A stored pregap (PGTYPE starting with V) is the first of the track's frames: the
+        // track starts after it on the disc and in the file, and ends with its own frames.
+        {"vpregap", t2, "TRACK:2 TYPE:AUDIO FRAMES:400 PREGAP:150 PGTYPE:VAUDIO", 1, data + 150,
+         250, 2352, 150},
         // A virtual pregap moves the track's LBA but not its frames.
         {"pregap", t2, "TRACK:2 TYPE:AUDIO FRAMES:400 PREGAP:150", 1, data + 150, 400, 2352, 0},
         {"pad", "TRACK:1", "TRACK:1 TYPE:MODE1 FRAMES:" + std::to_string(data) + " PAD:1", 0, 0,
@@ -179,12 +219,17 @@ TEST(ChdMetadata, PregapPadAndTypesPlaceTracks) {
         ASSERT_TRUE(disc) << error;
         const DiscTrack& t = disc->tracks[c.track];
         EXPECT_EQ(t.start, c.start);
-        EXPECT_EQ(t.count, c.count);
+        ASSERT_EQ(t.count, c.count);
         EXPECT_EQ(t.sector_size, c.sector_size);
         if (c.track == 1) {
+            // The first and the last sector are the track's own, and nothing follows them.
             uint8_t sector[2352];
             ASSERT_TRUE(disc->read_sector(t.start, sector));
             EXPECT_EQ(std::memcmp(sector, &audio[size_t(c.source_sector) * 2352], 2352), 0);
+            ASSERT_TRUE(disc->read_sector(t.start + t.count - 1, sector));
+            EXPECT_EQ(
+                std::memcmp(sector, &audio[size_t(c.source_sector + t.count - 1) * 2352], 2352), 0);
+            EXPECT_FALSE(disc->read_sector(t.start + t.count, sector));
         }
     }
     std::string error;
@@ -192,6 +237,10 @@ TEST(ChdMetadata, PregapPadAndTypesPlaceTracks) {
     EXPECT_EQ(error, "CHD track metadata has a bad number: FRAMES:x");
     EXPECT_FALSE(open_disc(with_metadata("bignum", "TRACK:1", "TRACK:1 FRAMES:4294967296"), error));
     EXPECT_EQ(error, "CHD track metadata has a bad number: FRAMES:4294967296");
+    EXPECT_FALSE(open_disc(
+        with_metadata("longpregap", t2, "TRACK:2 TYPE:AUDIO FRAMES:100 PREGAP:150 PGTYPE:VAUDIO"),
+        error));
+    EXPECT_EQ(error, "CHD track metadata has a pregap longer than its track: 2");
 }
 
 // A hunk that fails its check must not be served afterwards from a half-written cache: the

@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "console/disc/chd_file.h"
 #include "console/disc/disc.h"
 #include "tests/console/disc/chd_writer.h"
 #include "tests/console/disc/disc_test_support.h"
+#include "tests/support/gtest/row_names.h"
 
 namespace korvid::gdrom {
 namespace {
@@ -72,6 +74,11 @@ void expect_image_matches(const fs::path& image, const std::vector<SourceTrack>&
     EXPECT_FALSE(disc->read_sector(end_lba(*disc), sector));
 }
 
+// "disc_gdi" for disc.gdi.
+std::string image_name(const testing::TestParamInfo<const char*>& info) {
+    return korvid::test::test_name(info.param);
+}
+
 class GdImage : public testing::TestWithParam<const char*> {};
 
 TEST_P(GdImage, ReadsEverySectorOfTheSource) {
@@ -81,8 +88,8 @@ TEST_P(GdImage, ReadsEverySectorOfTheSource) {
 // chdman's default codecs, each codec alone, uncompressed, and 32-frame hunks.
 INSTANTIATE_TEST_SUITE_P(DiscFormats, GdImage,
                          testing::Values("disc.gdi", "disc.cue", "disc.chd", "none.chd", "zl.chd",
-                                         "lz.chd", "fl.chd", "big.chd", "bignone.chd",
-                                         "bigfl.chd"));
+                                         "lz.chd", "fl.chd", "big.chd", "bignone.chd", "bigfl.chd"),
+                         image_name);
 
 class CdImage : public testing::TestWithParam<const char*> {};
 
@@ -90,7 +97,39 @@ TEST_P(CdImage, ReadsEverySectorOfTheSource) {
     expect_image_matches(disc_dir() / GetParam(), cd_source(), disc_type_cdrom_xa, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(DiscFormats, CdImage, testing::Values("cd.cue", "cd.chd"));
+INSTANTIATE_TEST_SUITE_P(DiscFormats, CdImage, testing::Values("cd.cue", "cd.chd", "huff.chd"),
+                         image_name);
+
+// The CD-ROM XA disc of make_gap_cd.sh: a Mode 2 data track, an audio track whose 150-sector
+// pregap is stored before it in its file and which a 75-sector POSTGAP follows, and an audio
+// track after a 150-sector PREGAP that no file holds.
+std::vector<SourceTrack> gap_source() {
+    const uint32_t data = uint32_t(read_file(disc_dir() / "gaps_data.bin").size() / 2352);
+    return {{{1, 0, data, 2352, true}, "gaps_data.bin", 0},
+            {{2, data + 150, 300, 2352, false}, "gaps_audio1.bin", 150},
+            {{3, data + 150 + 300 + 75 + 150, 400, 2352, false}, "gaps_audio2.bin", 0}};
+}
+
+TEST(GapImage, CueAndChdPlaceEveryTrackAndSectorAlike) {
+    expect_image_matches(disc_dir() / "gaps.cue", gap_source(), disc_type_cdrom_xa, 1);
+    expect_image_matches(disc_dir() / "gaps.chd", gap_source(), disc_type_cdrom_xa, 1);
+    // Sector for sector, gaps included: the same reads succeed and give the same bytes.
+    std::string error;
+    auto cue = open_disc(disc_dir() / "gaps.cue", error);
+    ASSERT_TRUE(cue) << error;
+    auto chd = open_disc(disc_dir() / "gaps.chd", error);
+    ASSERT_TRUE(chd) << error;
+    int differences = 0;
+    for (uint32_t lba = 0; lba < end_lba(*cue) + 8; ++lba) {
+        uint8_t a[2352] = {}, b[2352] = {};
+        const bool read_a = cue->read_sector(lba, a), read_b = chd->read_sector(lba, b);
+        if (read_a != read_b || std::memcmp(a, b, sizeof(a)) != 0) {
+            if (++differences < 4)
+                ADD_FAILURE() << "LBA " << lba << ": cue " << read_a << ", chd " << read_b;
+        }
+    }
+    EXPECT_EQ(differences, 0);
+}
 
 // This chdman writes no zstd, so those files are rewritten from chdman's own, hunk by hunk.
 TEST(ChdZstd, GenericAndCdFormsReadEverySector) {
@@ -109,8 +148,9 @@ TEST(ChdZstd, GenericAndCdFormsReadEverySector) {
 
 // The generic codecs, as createraw writes them, give back the raw input hunk by hunk.
 TEST(ChdGenericCodecs, HunksEqualTheRawInput) {
-    for (auto [image, source] :
-         {std::pair{"raw.chd", "track03.bin"}, {"rawfl.chd", "track02.raw"}}) {
+    for (auto [image, source] : {std::pair{"raw.chd", "track03.bin"},
+                                 {"rawhuff.chd", "track03.bin"},
+                                 {"rawfl.chd", "track02.raw"}}) {
         SCOPED_TRACE(image);
         std::unique_ptr<chd::File> file;
         ASSERT_EQ(chd::File::open((disc_dir() / image).string(), file), chd::Error::none);

@@ -49,9 +49,12 @@ std::vector<std::string> our_files(const std::vector<IsoEntry>& entries) {
 }
 
 TEST(Iso9660, ListingEqualsXorrisos) {
+    // The gap images hold their file system in raw Mode 2 Form 1 sectors.
     for (auto [image, iso, base] : {std::tuple{"disc.chd", "data.iso", 45000},
                                     {"disc.gdi", "data.iso", 45000},
-                                    {"cd.chd", "cd_data.iso", 0}}) {
+                                    {"cd.chd", "cd_data.iso", 0},
+                                    {"gaps.cue", "gaps_data.iso", 0},
+                                    {"gaps.chd", "gaps_data.iso", 0}}) {
         SCOPED_TRACE(image);
         std::string error;
         auto disc = open_disc(disc_dir() / image, error);
@@ -148,6 +151,36 @@ TEST(Iso9660, BiasesNamesAndDepthLimit) {
         std::vector<IsoEntry> entries;
         EXPECT_EQ(list_iso9660(iso.disc, entries), levels == 16) << levels;
     }
+}
+
+// Two data tracks in memory: a low one and one in the high-density area, each with a file
+// system whose recorded LBAs count from its own track's start.
+class TwoAreaDisc final : public Disc {
+public:
+    TwoAreaDisc() {
+        tracks = {low.disc.tracks[0], high.disc.tracks[0]};
+        tracks[1].number = 3;
+        finish_track_list(*this);
+    }
+    bool read_sector(uint32_t lba, uint8_t* out) override {
+        return low.disc.read_sector(lba, out) || high.disc.read_sector(lba, out);
+    }
+    FakeIso low{0}, high{45000, 45000};
+};
+
+TEST(Iso9660, RootMustLieOnTheDataTrack) {
+    // Both roots are recorded at LBA 20; taken as a disc LBA, 20 is the low track's root.
+    TwoAreaDisc disc;
+    uint32_t pos;
+    uint8_t* low_root = disc.low.directory(20, pos);
+    disc.low.record(low_root + pos, 30, 1, false, "LOW.BIN;1");
+    uint8_t* high_root = disc.high.directory(20, pos);
+    disc.high.record(high_root + pos, 30, 1, false, "HIGH.BIN;1");
+    std::vector<IsoEntry> entries;
+    ASSERT_TRUE(list_iso9660(disc, entries));
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].path, "HIGH.BIN");
+    EXPECT_EQ(entries[0].lba, 45030u);
 }
 
 TEST(Iso9660, ForgedTreesStayBounded) {

@@ -6,6 +6,7 @@
 #include "console/core/holly_intc.h"
 #include "console/core/scheduler.h"
 #include "console/core/sh4_intc.h"
+#include "tests/support/gtest/row_names.h"
 
 namespace korvid::holly {
 namespace {
@@ -109,6 +110,10 @@ struct RefusalCase {
     std::uint32_t len;
 };
 
+void PrintTo(const RefusalCase& row, std::ostream* os) {
+    *os << row.what;
+}
+
 class G2RefusalTest : public G2DmaTest, public ::testing::WithParamInterface<RefusalCase> {};
 
 TEST_P(G2RefusalTest, CountsDisablesAndRaisesTheErrorBit) {
@@ -130,7 +135,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"system side in area 0", 0x00800000, sound_ram, 0x20},
                       RefusalCase{"system side in area 5", 0x14000000, sound_ram, 0x20},
                       RefusalCase{"G2 side in area 1", ram, 0x04000000, 0x20},
-                      RefusalCase{"G2 side in area 2", ram, 0x08000000, 0x20}));
+                      RefusalCase{"G2 side in area 2", ram, 0x08000000, 0x20}),
+    korvid::test::RowName());
 
 TEST_F(G2DmaTest, StartWithoutEnableDoesNothing) {
     set(0, G2Dma::off_star, ram);

@@ -9,6 +9,7 @@
 #include "console/core/sh4_intc.h"
 #include "console/core/spg.h"
 #include "console/pvr/core.h"
+#include "tests/support/gtest/row_names.h"
 
 namespace korvid::holly {
 namespace {
@@ -98,6 +99,10 @@ struct TextureCase {
     std::uint32_t after;        // SB_C2DSTAT after the transfer
 };
 
+void PrintTo(const TextureCase& row, std::ostream* os) {
+    *os << row.what;
+}
+
 class TextureTest : public SysBlockTest, public ::testing::WithParamInterface<TextureCase> {};
 
 TEST_P(TextureTest, CopiesIntoVideoMemoryAndAdvancesTheDestination) {
@@ -122,7 +127,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TextureCase{"bus 0, 64-bit", 0x11000100, 0, 0, 0x04000100, 0x11000140},
                       TextureCase{"bus 0, 32-bit", 0x11000100, 1, 0, 0x05000100, 0x11000140},
                       TextureCase{"bus 1 follows LMMODE1, the advance drops the bus bit",
-                                  0x13000200, 0, 1, 0x05000200, 0x11000240}));
+                                  0x13000200, 0, 1, 0x05000200, 0x11000240}),
+    korvid::test::RowName());
 
 TEST_F(SysBlockTest, RefusalsKeepTheFirstAndLastRequests) {
     start(0x0201, ram_source, 0x10000000, 0x40);  // DDT clear

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "console/core/dc_memory.h"
 #include "console/core/holly_intc.h"
@@ -149,7 +150,10 @@ TEST_P(BusByteOrderTest, ControllerPollAndCardWriteReadBack) {
     EXPECT_EQ(bus.frames_by_command[cmd::block_write], 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Mmsel, BusByteOrderTest, ::testing::Values(1u, 0u));
+INSTANTIATE_TEST_SUITE_P(Mmsel, BusByteOrderTest, ::testing::Values(1u, 0u),
+                         [](const ::testing::TestParamInfo<std::uint32_t>& info) {
+                             return "mmsel_" + std::to_string(info.param);
+                         });
 
 TEST_F(BusTest, ReplyArrivesAfterTheBitTime) {
     bus.attach(0, std::make_unique<Controller>());

@@ -1,4 +1,5 @@
 #include "console/maple/vibration_pack.h"
+#include "tests/support/gtest/row_names.h"
 
 #include <gtest/gtest.h>
 
@@ -49,6 +50,10 @@ struct SettingCase {
     std::uint32_t duration;
 };
 
+void PrintTo(const SettingCase& row, std::ostream* os) {
+    *os << row.what;
+}
+
 class VibrationSettingTest : public VibrationPackTest,
                              public ::testing::WithParamInterface<SettingCase> {};
 
@@ -71,7 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
         SettingCase{"steady with a frequency", setting(1, 0, 4, 0), 1.0f / 7, 250},
         SettingCase{"continuous without a ramp", setting(1, 0, 4, 0, continuous), 1.0f / 7, 5000},
         SettingCase{"long limit keeps the stop time", setting(7, 7, 1, 9, ramp_up), 1.0f, 5000},
-        SettingCase{"no power", setting(0, 0, 10, 4, ramp_up), 0.0f, 0}));
+        SettingCase{"no power", setting(0, 0, 10, 4, ramp_up), 0.0f, 0}),
+    korvid::test::RowName());
 
 TEST_F(VibrationPackTest, StopTimeIsSetAndReported) {
     std::uint32_t third = 3u << 16;  // payload byte 10

@@ -1,4 +1,7 @@
+#include <string>
+
 #include "tests/console/pvr/pvr_fixture.h"
+#include "tests/support/gtest/row_names.h"
 
 namespace korvid::pvr::test {
 namespace {
@@ -7,6 +10,17 @@ struct EndCase {
     std::uint32_t list;
     unsigned irq;
 };
+
+// "translucent_irq_9": the list type and the interrupt its end raises.
+std::string case_name(const EndCase& c) {
+    static const char* const lists[] = {"opaque", "opaque_modifier", "translucent",
+                                        "translucent_modifier", "punch_through"};
+    return std::string(c.list < 5 ? lists[c.list] : "list") + "_irq_" + std::to_string(c.irq);
+}
+
+void PrintTo(const EndCase& c, std::ostream* os) {
+    *os << case_name(c);
+}
 
 class EndOfListTest : public PvrTest, public ::testing::WithParamInterface<EndCase> {};
 
@@ -29,7 +43,10 @@ INSTANTIATE_TEST_SUITE_P(ListTypes, EndOfListTest,
                          ::testing::Values(EndCase{list_opaque, 7}, EndCase{list_opaque_mod, 8},
                                            EndCase{list_translucent, 9},
                                            EndCase{list_translucent_mod, 10},
-                                           EndCase{list_punch_through, 21}));
+                                           EndCase{list_punch_through, 21}),
+                         [](const ::testing::TestParamInfo<EndCase>& info) {
+                             return case_name(info.param);
+                         });
 
 TEST_F(PvrTest, EndOfListWithAnInvalidFieldRaisesNothing) {
     for (std::uint32_t field = 5; field < 8; ++field) block(pcw(end_of_list, field));
@@ -43,6 +60,10 @@ struct HeaderCase {
     std::uint32_t state;  // tracker state after the header
 };
 
+void PrintTo(const HeaderCase& row, std::ostream* os) {
+    *os << row.what;
+}
+
 class PolygonHeaderTest : public PvrTest, public ::testing::WithParamInterface<HeaderCase> {};
 
 TEST_P(PolygonHeaderTest, SelectsHeaderAndVertexSizes) {
@@ -54,16 +75,17 @@ TEST_P(PolygonHeaderTest, SelectsHeaderAndVertexSizes) {
 }
 
 // Bit 2 offset, bit 3 texture, bits 4-5 colour type, bit 6 two volumes.
-INSTANTIATE_TEST_SUITE_P(
-    Headers, PolygonHeaderTest,
-    ::testing::Values(HeaderCase{"packed colour", 0x00, 1}, HeaderCase{"textured packed", 0x08, 1},
-                      HeaderCase{"textured float colour", 0x18, 2},
-                      HeaderCase{"textured two volumes", 0x48, 2},
-                      HeaderCase{"intensity with offset, textured", 0x2C, 4},
-                      HeaderCase{"intensity without offset", 0x28, 1},
-                      HeaderCase{"intensity with offset, untextured", 0x24, 1},
-                      HeaderCase{"two volumes, intensity", 0x60, 4},
-                      HeaderCase{"two volumes, intensity, textured", 0x68, 5}));
+INSTANTIATE_TEST_SUITE_P(Headers, PolygonHeaderTest,
+                         ::testing::Values(HeaderCase{"packed colour", 0x00, 1},
+                                           HeaderCase{"textured packed", 0x08, 1},
+                                           HeaderCase{"textured float colour", 0x18, 2},
+                                           HeaderCase{"textured two volumes", 0x48, 2},
+                                           HeaderCase{"intensity with offset, textured", 0x2C, 4},
+                                           HeaderCase{"intensity without offset", 0x28, 1},
+                                           HeaderCase{"intensity with offset, untextured", 0x24, 1},
+                                           HeaderCase{"two volumes, intensity", 0x60, 4},
+                                           HeaderCase{"two volumes, intensity, textured", 0x68, 5}),
+                         korvid::test::RowName());
 
 TEST_F(PvrTest, SecondHalvesOfSixtyFourByteParametersAreNeverParsed) {
     block(pcw(polygon, list_opaque, 0x68));  // 64-byte header and vertices

@@ -2,15 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "guest/sh4/disassembler.h"
 
 namespace korvid::sh4 {
 namespace {
@@ -130,8 +129,9 @@ TEST(Sh4Decoder, ConcurrentFirstUseAgrees) {
     for (int t = 1; t < 4; ++t) EXPECT_EQ(sums[t], sums[0]);
 }
 
-// objdump's mnemonic for each opcode of a 128 KB file holding all of them in order.
-std::vector<std::string> objdump_mnemonics() {
+// objdump's text for each opcode of a 128 KB file holding all of them in order, at the file
+// offset as address: "mnemonic operands", without the comment it adds on loaded values.
+std::vector<std::string> objdump_lines() {
     namespace fs = std::filesystem;
     const fs::path dir =
         fs::temp_directory_path() / ("korvid-sh4-decoder-" + std::to_string(std::rand()));
@@ -156,37 +156,40 @@ std::vector<std::string> objdump_mnemonics() {
     std::ifstream in(txt);
     std::string line;
     while (std::getline(in, line)) {
-        // "   offset:\tb0 b1       \tmnemonic\toperands"
+        // "   offset:\tb0 b1       \tmnemonic\toperands[\t! loaded value]"
         const auto colon = line.find(":\t");
         if (colon == std::string::npos) continue;
         const unsigned long offset = std::strtoul(line.c_str(), nullptr, 16);
         const auto tab = line.find('\t', colon + 2);
         if (tab == std::string::npos || offset >= 131072 || offset % 2) continue;
-        std::string rest = line.substr(tab + 1);
-        std::istringstream words(rest);
-        std::string mnemonic;
-        words >> mnemonic;
-        result[offset / 2] = mnemonic;
+        std::string text = line.substr(tab + 1);
+        text = text.substr(0, text.find("\t!"));
+        const auto operands = text.find('\t');
+        if (operands != std::string::npos) text[operands] = ' ';
+        while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
+        result[offset / 2] = text;
     }
     fs::remove_all(dir);
     return result;
 }
 
-TEST(Sh4Decoder, AgreesWithObjdumpExceptForAShortList) {
-    const std::vector<std::string> reference = objdump_mnemonics();
+TEST(Sh4Decoder, DisassemblyAgreesWithObjdumpOnEveryWholeLine) {
+    const std::vector<std::string> reference = objdump_lines();
     if (reference.empty()) GTEST_SKIP() << "sh4-linux-gnu-objdump is not installed";
-    // Every opcode is counted by (objdump's mnemonic / ours) wherever the two differ. The two
-    // tools agree on all 65,536 opcodes, including which 6,503 are not instructions and the seven
-    // FMOV forms that both call "fmov", so the list of expected differences is empty.
-    std::map<std::string, int> differences;
+    // Each opcode is decoded and printed at its offset in objdump's file, and the whole line
+    // compared: mnemonic, registers, immediates, displacements and PC-relative targets. The two
+    // tools agree on all 65,536 opcodes, the 6,503 that are not instructions included.
+    int differences = 0;
     for (std::uint32_t o = 0; o < 65536; ++o) {
-        const Sh4Instruction i = Sh4Decoder::decode(static_cast<std::uint16_t>(o));
-        const std::string ours(Sh4Decoder::mnemonic(i.op));
-        if (ours != reference[o]) ++differences[reference[o] + " / " + ours];
+        const std::string ours =
+            sh4_disassemble(Sh4Decoder::decode(static_cast<std::uint16_t>(o)), o * 2);
+        if (ours == reference[o]) continue;
+        if (++differences <= 20) {
+            ADD_FAILURE() << std::hex << "0x" << o << ": objdump \"" << reference[o]
+                          << "\", ours \"" << ours << "\"";
+        }
     }
-    const std::map<std::string, int> expected = {};
-    EXPECT_EQ(differences, expected);
-    for (const auto& [what, count] : differences) std::printf("  %s: %d\n", what.c_str(), count);
+    EXPECT_EQ(differences, 0);
 }
 
 }  // namespace

@@ -384,17 +384,44 @@ TEST_F(Sh4Interpreter, DoublePrecisionArithmeticUsesPairs) {
     EXPECT_EQ(d, a * b);
 }
 
-TEST_F(Sh4Interpreter, FipvAndFtrvRoundOnceFromDouble) {
-    for (int i = 0; i < 4; ++i) fr(i) = 1.0f + static_cast<float>(i);      // fv0
-    for (int i = 0; i < 4; ++i) fr(4 + i) = 0.5f - static_cast<float>(i);  // fv4
-    run({0xF4ED}, 1);                                                      // fipr fv0,fv4 -> fr7
-    EXPECT_EQ(fr(7), 1.0f * 0.5f + 2.0f * -0.5f + 3.0f * -1.5f + 4.0f * -2.5f);
+// FIPR FV0,FV4 sums the products in double precision, left to right, rounding once: the
+// single-precision sum, another order or a rounding per step all give another result.
+TEST_F(Sh4Interpreter, FiprSumsInDoubleLeftToRightAndRoundsOnce) {
+    struct Case {
+        const char* name;
+        float a[4], b[4], want;
+    } cases[] = {
+        {"small term survives", {1, 1e-8f, -1, 0}, {1, 1, 1, 1}, 1e-8f},
+        {"left to right", {1e20f, 1, -1e20f, 0}, {1, 1, 1, 1}, 0.0f},
+        {"first sum first", {1, 1e20f, -1e20f, 0}, {1, 1, 1, 1}, 0.0f},
+        {"products", {1, 2, 3, 4}, {0.5f, -0.5f, -1.5f, -2.5f}, 0.5f - 1.0f - 4.5f - 10.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ctx.pc = code;
+        for (int i = 0; i < 4; ++i) fr(i) = c.a[i], fr(4 + i) = c.b[i];
+        run({0xF4ED}, 1);  // fipr fv0,fv4
+        EXPECT_EQ(fr(7), c.want);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(fr(4 + i), c.b[i]) << i;
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(fr(i), c.a[i]) << i;
+    }
+}
 
-    for (int i = 0; i < 16; ++i) ctx.xf[i] = (i % 5 == 0) ? 1.0f : 0.0f;  // identity
-    for (int i = 0; i < 4; ++i) fr(8 + i) = 3.0f * static_cast<float>(i) - 1.0f;
-    ctx.pc = code;
+// FTRV XMTRX,FV8: result i = sum over j of XF(i + 4j) x FR(8 + j), from the old vector, in
+// double precision rounded once. The matrix is not symmetric, so its transpose gives other
+// results; then a row keeps a term that single precision would lose.
+TEST_F(Sh4Interpreter, FtrvMultipliesByColumnsInDoubleAndRoundsOnce) {
+    for (int k = 0; k < 16; ++k) ctx.xf[k] = static_cast<float>(k + 1);
+    for (int j = 0; j < 4; ++j) fr(8 + j) = std::pow(10.0f, static_cast<float>(j));
     run({0xF9FD}, 1);  // ftrv xmtrx,fv8
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(fr(8 + i), 3.0f * static_cast<float>(i) - 1.0f);
+    const float want[4] = {13951, 15062, 16173, 17284};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(fr(8 + i), want[i]) << i;
+
+    ctx.xf[3] = 1.0f, ctx.xf[7] = 1e-8f, ctx.xf[11] = -1.0f, ctx.xf[15] = 0.0f;
+    for (int j = 0; j < 4; ++j) fr(8 + j) = 1.0f;
+    ctx.pc = code;
+    run({0xF9FD}, 1);
+    EXPECT_EQ(fr(11), 1e-8f);
 }
 
 TEST_F(Sh4Interpreter, FscaReadsTheTable) {

@@ -1,10 +1,13 @@
 // Runs the single-step SH-4 suite: every file of a folder (the first command-line argument, else
 // KORVID_SH4_SINGLE_STEP, else $KORVID_TESTDATA/sh4-single-step, else the shared folder
 // beside the repository), one line per file and a
-// closing "N passed, M failed" line. Mismatches outside the documented divergences fail.
+// closing "N passed, M failed" line. Mismatches outside the documented divergences fail; a
+// divergence excuses a case only when every difference lies in the state it names and holds
+// the value its rule gives.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -192,6 +195,16 @@ private:
     }
 };
 
+// What one case did, beside the reference.
+struct Outcome {
+    std::string fault;  // a throw, an unrecorded read, a missing fetch or read: never excused
+    std::uint32_t got[state_words];
+    std::vector<int> words;  // state words unlike the reference's
+    std::vector<ReplayMemory::Write> writes;
+    bool writes_differ = false;
+    std::string first;  // the first difference, for the report
+};
+
 bool is_single_nan(std::uint32_t v) {
     return (v & 0x7F800000u) == 0x7F800000u && (v & 0x7FFFFF);
 }
@@ -200,68 +213,179 @@ bool is_double_nan(std::uint32_t hi, std::uint32_t lo) {
     return (hi & 0x7FF00000u) == 0x7FF00000u && ((hi & 0xFFFFF) || lo);
 }
 
-// True when every differing state word is a floating-point register that holds a NaN both in
-// the result and in the reference (as a single, or as a double pair when PR is set).
-bool only_nans_differ(const Case& c, const std::uint32_t* got) {
-    bool any = false;
-    const bool pr = c.initial[s_fpscr] & fpscr_pr;
-    for (int i = 0; i < state_words; ++i) {
-        if (got[i] == c.final[i]) continue;
-        if (i < s_fp0 || i >= s_pc) return false;
-        const int base = s_fp0 + ((i - s_fp0) & ~1);
-        const bool nan = pr ? is_double_nan(got[base], got[base + 1]) &&
-                                  is_double_nan(c.final[base], c.final[base + 1])
-                            : is_single_nan(got[i]) && is_single_nan(c.final[i]);
-        if (!nan) return false;
-        any = true;
-    }
-    return any;
-}
-
-// True when the state words outside [first, first + count) all match the reference.
-bool differs_only_in(const Case& c, const std::uint32_t* got, int first, int count) {
-    for (int k = 0; k < state_words; ++k)
-        if ((k < first || k >= first + count) && got[k] != c.final[k]) return false;
+// True when every differing state word lies in [first, first + count).
+bool words_within(const Outcome& o, int first, int count) {
+    for (int w : o.words)
+        if (w < first || w >= first + count) return false;
     return true;
 }
 
-// The decisions of this interpreter that the reference data (another emulator's) does not share.
-// Each returns its reason when it explains a mismatch of case c.
-const char* documented_divergence(const Case& c, const std::uint32_t* got) {
-    const std::uint16_t op = c.opcodes[1];
-    const int n = (op >> 8) & 15, m = (op >> 4) & 15;
-    const std::uint32_t* in = c.initial;
-    if (only_nans_differ(c, got))
-        return "NaN results are the host's NaNs, not canonicalised to 0x7FC00000 / 0x7FF80000";
-    if ((op & 0xF00C) == 0x2004 && (op & 3) != 3 && n == m)
-        return "MOV Rm,@-Rn with Rm == Rn stores the decremented register, as the manual's "
-               "description does (the reference stores the value before the decrement)";
-    // The new SR: from SSR for RTE, from Rm for LDC Rm,SR.
-    std::uint32_t new_sr = 0;
-    bool sr_write = false;
-    if (op == 0x002B) new_sr = in[s_ssr], sr_write = true;
-    if ((op & 0xF0FF) == 0x400E) new_sr = in[s_r + n], sr_write = true;
-    if (sr_write && (new_sr & sr_rb) && !(new_sr & sr_md))
-        return "SR.RB selects the register bank also with MD clear (the reference clears RB in "
-               "user mode and exchanges the banks accordingly)";
-    // The new FPSCR: from Rm, or the recorded memory word for LDS.L.
-    std::uint32_t new_fpscr = 0;
-    bool fpscr_write = false;
-    if ((op & 0xF0FF) == 0x406A) new_fpscr = in[s_r + n], fpscr_write = true;
-    if ((op & 0xF0FF) == 0x4066)
-        new_fpscr = static_cast<std::uint32_t>(c.cycles[1].read_value), fpscr_write = true;
-    if (fpscr_write && (new_fpscr & ~fpscr_mask) && differs_only_in(c, got, s_fpscr, 1))
-        return "FPSCR keeps 22 bits (the reference keeps bits 22-31 too)";
-    const bool pr_clear = !(in[s_fpscr] & fpscr_pr);
-    if (((op & 0xF1FF) == 0xF0BD && pr_clear && differs_only_in(c, got, s_fpul, 1)) ||
-        ((op & 0xF1FF) == 0xF0AD && pr_clear && differs_only_in(c, got, s_fp0 + (n & 14), 2)))
-        return "FCNVDS and FCNVSD convert whatever PR says (the reference does nothing with PR "
-               "clear)";
-    const int vector = ((op >> 10) & 3) * 4;
-    if (((op & 0xF0FF) == 0xF0ED && differs_only_in(c, got, s_fp0 + vector + 3, 1)) ||
-        ((op & 0xF3FF) == 0xF1FD && differs_only_in(c, got, s_fp0 + vector, 4)))
-        return "FIPR and FTRV form products and sums in double precision and round once (the "
-               "reference rounds differently)";
+float initial_fr(const Case& c, int i) {
+    return std::bit_cast<float>(c.initial[s_fp0 + i]);
+}
+
+float initial_xf(const Case& c, int i) {
+    return std::bit_cast<float>(c.initial[s_fp1 + i]);
+}
+
+double initial_dr(const Case& c, int i) {
+    return std::bit_cast<double>(std::uint64_t{c.initial[s_fp0 + i]} << 32 |
+                                 c.initial[s_fp0 + i + 1]);
+}
+
+// Runs a computation under the host rounding and flush modes of the case's initial FPSCR, as
+// the interpreter runs the instruction. The compiler knows nothing of the modes, so the result
+// is pinned in memory before they are reset: it could otherwise compute it after the reset.
+template <typename F>
+auto with_guest_rounding(const Case& c, F compute) {
+    const std::uint32_t fpscr = c.initial[s_fpscr];
+    set_host_rounding(((fpscr & 3) != 0) | ((fpscr >> 10) & 0x100));
+    auto result = compute();
+    asm volatile("" : "+m"(result));
+    set_host_rounding(0);
+    return result;
+}
+
+Outcome run_state(const Case& c, const std::uint32_t* initial);
+
+// The decisions of this interpreter that the reference data (another emulator's) does not
+// share. Each names the state it explains; a case is excused only when every difference lies
+// there and, where the rule can be restated, each of those words holds what the rule gives.
+struct Divergence {
+    const char* reason;
+    const char* explains_what;
+    bool (*explains)(const Case& c, const Outcome& o);
+};
+
+int field_n(const Case& c) {
+    return (c.opcodes[1] >> 8) & 15;
+}
+
+const Divergence divergences[] = {
+    {"NaN results are the host's NaNs, not canonicalised to 0x7FC00000 / 0x7FF80000",
+     "FR and XF registers holding a NaN in both results",
+     [](const Case& c, const Outcome& o) {
+         if (o.writes_differ || o.words.empty() || !words_within(o, s_fp0, 32)) return false;
+         const bool pr = c.initial[s_fpscr] & fpscr_pr;
+         for (int w : o.words) {
+             const int base = s_fp0 + ((w - s_fp0) & ~1);
+             const bool nan = pr ? is_double_nan(o.got[base], o.got[base + 1]) &&
+                                       is_double_nan(c.final[base], c.final[base + 1])
+                                 : is_single_nan(o.got[w]) && is_single_nan(c.final[w]);
+             if (!nan) return false;
+         }
+         return true;
+     }},
+    {"MOV Rm,@-Rn with Rm == Rn stores the decremented register, as the manual's description "
+     "does (the reference stores the value before the decrement)",
+     "the stored value: Rn - size",
+     [](const Case& c, const Outcome& o) {
+         const std::uint16_t op = c.opcodes[1];
+         const int n = field_n(c);
+         if ((op & 0xF00C) != 0x2004 || (op & 3) == 3 || n != ((op >> 4) & 15)) return false;
+         if (!o.words.empty() || o.writes.size() != 1) return false;
+         const int size = 1 << (op & 3);
+         const std::uint32_t address = c.initial[s_r + n] - std::uint32_t(size);
+         const std::uint64_t mask = (std::uint64_t{1} << (8 * size)) - 1;
+         return o.writes[0].addr == address && o.writes[0].value == (address & mask);
+     }},
+    {"SR.RB selects the register bank also with MD clear (the reference clears RB in user mode "
+     "and exchanges the banks accordingly)",
+     "SR.RB, R0-R7 and R0_BANK-R7_BANK: the run again from the other initial RB matches the "
+     "reference but for SR.RB",
+     [](const Case& c, const Outcome& o) {
+         const std::uint16_t op = c.opcodes[1];
+         std::uint32_t new_sr;
+         if (op == 0x002B) {
+             new_sr = c.initial[s_ssr];  // RTE
+         } else if ((op & 0xF0FF) == 0x400E) {
+             new_sr = c.initial[s_r + field_n(c)];  // LDC Rm,SR
+         } else {
+             return false;
+         }
+         if (!(new_sr & sr_rb) || (new_sr & sr_md) || o.writes_differ) return false;
+         for (int w : o.words)
+             if (w >= 8 && !(w >= s_bank && w < s_fp0) && w != s_sr) return false;
+         // The reference exchanges the banks exactly when the old RB is set, this interpreter
+         // when it is clear: from the other old RB it exchanges them as the reference does.
+         std::uint32_t flipped[state_words];
+         std::copy(std::begin(c.initial), std::end(c.initial), flipped);
+         flipped[s_sr] ^= sr_rb;
+         const Outcome again = run_state(c, flipped);
+         return again.fault.empty() && !again.writes_differ && again.words.size() == 1 &&
+                again.words[0] == s_sr && again.got[s_sr] == (c.final[s_sr] | sr_rb);
+     }},
+    {"FPSCR keeps 22 bits (the reference keeps bits 22-31 too)",
+     "FPSCR: the reference's value in 22 bits",
+     [](const Case& c, const Outcome& o) {
+         const std::uint16_t op = c.opcodes[1];
+         std::uint32_t new_fpscr;
+         if ((op & 0xF0FF) == 0x406A) {
+             new_fpscr = c.initial[s_r + field_n(c)];  // LDS Rm,FPSCR
+         } else if ((op & 0xF0FF) == 0x4066) {
+             new_fpscr = static_cast<std::uint32_t>(c.cycles[1].read_value);  // LDS.L
+         } else {
+             return false;
+         }
+         return (new_fpscr & ~fpscr_mask) && !o.writes_differ && words_within(o, s_fpscr, 1) &&
+                o.got[s_fpscr] == (c.final[s_fpscr] & fpscr_mask);
+     }},
+    {"FCNVDS and FCNVSD convert whatever PR says (the reference does nothing with PR clear)",
+     "FPUL (FCNVDS) or DRn (FCNVSD): the conversion",
+     [](const Case& c, const Outcome& o) {
+         const std::uint16_t op = c.opcodes[1];
+         const int n = field_n(c) & 14;
+         if ((c.initial[s_fpscr] & fpscr_pr) || o.writes_differ) return false;
+         if ((op & 0xF1FF) == 0xF0BD) {
+             const float single =
+                 with_guest_rounding(c, [&] { return static_cast<float>(initial_dr(c, n)); });
+             return words_within(o, s_fpul, 1) &&
+                    o.got[s_fpul] == std::bit_cast<std::uint32_t>(single);
+         }
+         if ((op & 0xF1FF) == 0xF0AD) {
+             const double wide = with_guest_rounding(
+                 c, [&] { return static_cast<double>(std::bit_cast<float>(c.initial[s_fpul])); });
+             const auto bits = std::bit_cast<std::uint64_t>(wide);
+             return words_within(o, s_fp0 + n, 2) &&
+                    o.got[s_fp0 + n] == static_cast<std::uint32_t>(bits >> 32) &&
+                    o.got[s_fp0 + n + 1] == static_cast<std::uint32_t>(bits);
+         }
+         return false;
+     }},
+    {"FIPR and FTRV form products and sums in double precision and round once (the reference "
+     "rounds differently)",
+     "FR(n+3) (FIPR) or FVn (FTRV): the sums left to right in double, rounded once",
+     [](const Case& c, const Outcome& o) {
+         const std::uint16_t op = c.opcodes[1];
+         const int n = ((op >> 10) & 3) * 4, m = ((op >> 8) & 3) * 4;
+         if (o.writes_differ) return false;
+         auto sum4 = [&](auto a, auto b) {
+             return with_guest_rounding(c, [&] {
+                 double sum = static_cast<double>(a(0)) * b(0);
+                 for (int i = 1; i < 4; ++i) sum = sum + static_cast<double>(a(i)) * b(i);
+                 return std::bit_cast<std::uint32_t>(static_cast<float>(sum));
+             });
+         };
+         auto fr = [&](int base) { return [&c, base](int i) { return initial_fr(c, base + i); }; };
+         if ((op & 0xF0FF) == 0xF0ED) {
+             return words_within(o, s_fp0 + n + 3, 1) && o.got[s_fp0 + n + 3] == sum4(fr(m), fr(n));
+         }
+         if ((op & 0xF3FF) == 0xF1FD) {
+             if (!words_within(o, s_fp0 + n, 4)) return false;
+             for (int i = 0; i < 4; ++i) {
+                 auto row = [&c, i](int j) { return initial_xf(c, i + 4 * j); };
+                 if (o.got[s_fp0 + n + i] != sum4(row, fr(n))) return false;
+             }
+             return true;
+         }
+         return false;
+     }},
+};
+
+// The divergence that explains every difference of the case, or null.
+const Divergence* documented_divergence(const Case& c, const Outcome& o) {
+    for (const Divergence& d : divergences)
+        if (d.explains(c, o)) return &d;
     return nullptr;
 }
 
@@ -314,58 +438,60 @@ void store(const GuestContext& ctx, std::uint32_t* s) {
     s[s_fpul] = ctx.fpul;
 }
 
-// Runs one case; returns the first difference, or an empty text when it matches.
-std::string run_case(const Case& c, const char*& reason) {
-    reason = nullptr;
+// Runs one case from the given initial state and records how it differs from the reference.
+Outcome run_state(const Case& c, const std::uint32_t* initial) {
+    Outcome o;
     GuestContext ctx;
-    load(ctx, c.initial);
+    load(ctx, initial);
     ReplayMemory mem(c);
     InterpretLimits limits;
     limits.max_instructions = 4;
     InterpretStats stats;
-    std::string error;
     try {
         interpret(ctx, mem, 0xFFFFFFFF, limits, &stats);
     } catch (const std::exception& e) {
-        error = std::string("threw: ") + e.what();
+        o.fault = std::string("threw: ") + e.what();
     }
     set_host_rounding(0);
-    if (!error.empty()) return error;
-    if (!mem.errors.empty()) return mem.errors.front();
-
-    std::uint32_t got[state_words];
-    store(ctx, got);
-    reason = documented_divergence(c, got);
-    for (int i = 0; i < state_words; ++i) {
-        if (got[i] != c.final[i]) {
-            char buf[96];
-            std::snprintf(buf, sizeof buf, "%s is %08x, expected %08x", state_name(i), got[i],
-                          c.final[i]);
-            return buf;
-        }
-    }
-    for (int k = 0; k < 4; ++k) {
+    if (o.fault.empty() && !mem.errors.empty()) o.fault = mem.errors.front();
+    for (int k = 0; k < 4 && o.fault.empty(); ++k) {
         const Cycle& y = c.cycles[k];
+        char buf[64];
         if ((y.actions & 4) &&
             (k >= static_cast<int>(mem.fetches.size()) || mem.fetches[k] != y.fetch_addr)) {
-            char buf[64];
             std::snprintf(buf, sizeof buf, "fetch %d not at %08x", k, y.fetch_addr);
-            return buf;
-        }
-        if ((y.actions & 1) && !mem.read_consumed(k)) {
-            char buf[64];
+            o.fault = buf;
+        } else if ((y.actions & 1) && !mem.read_consumed(k)) {
             std::snprintf(buf, sizeof buf, "no read at %08x", y.read_addr);
-            return buf;
+            o.fault = buf;
         }
     }
+    if (!o.fault.empty()) {
+        o.first = o.fault;
+        return o;
+    }
+
+    store(ctx, o.got);
+    for (int i = 0; i < state_words; ++i) {
+        if (o.got[i] == c.final[i]) continue;
+        o.words.push_back(i);
+        if (o.first.empty()) {
+            char buf[96];
+            std::snprintf(buf, sizeof buf, "%s is %08x, expected %08x", state_name(i), o.got[i],
+                          c.final[i]);
+            o.first = buf;
+        }
+    }
+    o.writes = mem.writes;
     std::vector<Cycle> expected_writes;
     for (const Cycle& y : c.cycles)
         if (y.actions & 2) expected_writes.push_back(y);
+    std::string write_difference;
     if (expected_writes.size() != mem.writes.size()) {
-        return "wrote " + std::to_string(mem.writes.size()) + " times, expected " +
-               std::to_string(expected_writes.size());
+        write_difference = "wrote " + std::to_string(mem.writes.size()) + " times, expected " +
+                           std::to_string(expected_writes.size());
     }
-    for (std::size_t k = 0; k < mem.writes.size(); ++k) {
+    for (std::size_t k = 0; k < mem.writes.size() && write_difference.empty(); ++k) {
         const auto& w = mem.writes[k];
         if (w.addr != expected_writes[k].write_addr || w.value != expected_writes[k].write_value) {
             char buf[128];
@@ -373,10 +499,12 @@ std::string run_case(const Case& c, const char*& reason) {
                           static_cast<unsigned long long>(w.value), w.addr,
                           static_cast<unsigned long long>(expected_writes[k].write_value),
                           expected_writes[k].write_addr);
-            return buf;
+            write_difference = buf;
         }
     }
-    return {};
+    o.writes_differ = !write_difference.empty();
+    if (o.first.empty()) o.first = write_difference;
+    return o;
 }
 
 std::filesystem::path suite_folder() {
@@ -413,21 +541,21 @@ TEST(Sh4SingleStep, SuiteMatchesExceptDocumentedDivergences) {
                 unexpected.push_back(path.filename().string() + ": malformed record");
                 break;
             }
-            const char* reason = nullptr;
-            const std::string diff = run_case(c, reason);
-            if (diff.empty()) {
+            const Outcome o = run_state(c, c.initial);
+            if (o.first.empty()) {
                 ++file_pass;
                 continue;
             }
             ++file_fail;
-            if (reason) {
+            const Divergence* d = o.fault.empty() ? documented_divergence(c, o) : nullptr;
+            if (d) {
                 ++file_expected;
-                ++by_reason[reason];
+                ++by_reason[std::string(d->reason) + " [" + d->explains_what + "]"];
             } else if (unexpected.size() < 200) {
                 char buf[48];
                 std::snprintf(buf, sizeof buf, " test %zu op %04x: ", off / record_bytes,
                               c.opcodes[1]);
-                unexpected.push_back(path.filename().string() + buf + diff);
+                unexpected.push_back(path.filename().string() + buf + o.first);
             }
         }
         std::printf("%s: %ld passed, %ld failed", path.filename().string().c_str(), file_pass,

@@ -3,6 +3,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
@@ -33,7 +34,8 @@ protected:
         tag(0, 0, false);
     }
     void tag(std::uint32_t offset, std::uint32_t skip, bool shadow) {
-        regs[pvr::reg::isp_backgnd_t / 4] = offset | tag_words << 3 | skip << 24 | (shadow ? 1u << 27 : 0);
+        regs[pvr::reg::isp_backgnd_t / 4] =
+            offset | tag_words << 3 | skip << 24 | (shadow ? 1u << 27 : 0);
     }
     void put(std::uint32_t address, std::uint32_t value) {
         const std::uint32_t o = mem::vram32_offset(address);
@@ -53,7 +55,9 @@ protected:
             next += 4;
         }
     }
-    bool add(DisplayList& list) { return list.add_background(regs.data(), vram.data(), vram.size()); }
+    bool add(DisplayList& list) {
+        return list.add_background(regs.data(), vram.data(), vram.size());
+    }
 };
 
 TEST_F(Background, AllThreeWordsZeroMeansNoPlane) {
@@ -159,6 +163,10 @@ struct SpacingCase {
     std::uint32_t spacing;  // bytes from one vertex to the next
 };
 
+void PrintTo(const SpacingCase& row, std::ostream* os) {
+    *os << row.name;
+}
+
 class BackgroundSpacing : public Background, public ::testing::WithParamInterface<SpacingCase> {};
 
 TEST_P(BackgroundSpacing, FindsEachVertex) {
@@ -213,6 +221,17 @@ struct DensityCase {
     float density;
 };
 
+// "reg_0000FF01": the register value decoded.
+std::string case_name(const DensityCase& c) {
+    char text[16];
+    std::snprintf(text, sizeof text, "reg_%08X", c.reg);
+    return text;
+}
+
+void PrintTo(const DensityCase& c, std::ostream* os) {
+    *os << case_name(c);
+}
+
 class FogDensity : public ::testing::TestWithParam<DensityCase> {};
 
 TEST_P(FogDensity, DecodesMantissaAndExponent) {
@@ -223,18 +242,19 @@ TEST_P(FogDensity, DecodesMantissaAndExponent) {
     EXPECT_EQ(fog.density, GetParam().density);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fog, FogDensity,
-                         ::testing::Values(DensityCase{0x0000FF01, 3.984375f},
-                                           DensityCase{0x00008000, 1.0f},
-                                           DensityCase{0x000040FE, 0.125f},
-                                           DensityCase{0x00008080, std::ldexp(1.0f, -128)},
-                                           DensityCase{0, 0.0f}));
+INSTANTIATE_TEST_SUITE_P(
+    Fog, FogDensity,
+    ::testing::Values(DensityCase{0x0000FF01, 3.984375f}, DensityCase{0x00008000, 1.0f},
+                      DensityCase{0x000040FE, 0.125f},
+                      DensityCase{0x00008080, std::ldexp(1.0f, -128)}, DensityCase{0, 0.0f}),
+    [](const ::testing::TestParamInfo<DensityCase>& info) { return case_name(info.param); });
 
 TEST(Fog, RegistersFillColoursAndTable) {
     std::array<std::uint32_t, pvr::reg::words> regs{};
     regs[pvr::reg::fog_col_ram / 4] = 0x00112233;
     regs[pvr::reg::fog_col_vert / 4] = 0xAA445566;
-    for (std::uint32_t i = 0; i < 128; ++i) regs[pvr::reg::fog_table / 4 + i] = 0xFFFF0000 | i << 8 | (255 - i);
+    for (std::uint32_t i = 0; i < 128; ++i)
+        regs[pvr::reg::fog_table / 4 + i] = 0xFFFF0000 | i << 8 | (255 - i);
     FogParams fog;
     fog.density = 7;
     read_fog_registers(regs.data(), fog);
@@ -258,6 +278,10 @@ struct FactorCase {
     std::uint32_t entry;
     float blend;  // 0 gives table_hi, 1 table_lo
 };
+
+void PrintTo(const FactorCase& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class FogFactor : public ::testing::TestWithParam<FactorCase> {};
 

@@ -24,7 +24,9 @@ DisplayList parse(const TaBuilder& ta) {
     return list;
 }
 
-TaBuilder::Vertex at(float x, float y = 0, float z = 1) { return {.x = x, .y = y, .z = z}; }
+TaBuilder::Vertex at(float x, float y = 0, float z = 1) {
+    return {.x = x, .y = y, .z = z};
+}
 
 // Strip building: where the parser closes, keeps and drops strips.
 struct StripCase {
@@ -33,6 +35,10 @@ struct StripCase {
     std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> lists;  // (first, count)
     std::size_t vertices;
 };
+
+void PrintTo(const StripCase& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class StripBuilding : public ::testing::TestWithParam<StripCase> {};
 
@@ -45,8 +51,9 @@ TEST_P(StripBuilding, ClosesAndDropsStripsAsTheStreamSays) {
     for (std::uint32_t type = 0; type < list_type_count; ++type) {
         std::vector<std::pair<std::uint32_t, std::uint32_t>> got;
         for (const Strip& s : list.lists[type]) got.emplace_back(s.first, s.count);
-        const auto want = type < c.lists.size() ? c.lists[type]
-                                                : std::vector<std::pair<std::uint32_t, std::uint32_t>>{};
+        const auto want = type < c.lists.size()
+                              ? c.lists[type]
+                              : std::vector<std::pair<std::uint32_t, std::uint32_t>>{};
         EXPECT_EQ(got, want) << "list " << type;
     }
 }
@@ -58,19 +65,22 @@ INSTANTIATE_TEST_SUITE_P(
                   [](TaBuilder& ta) {
                       ta.polygon({}).strip({at(0), at(1), at(2), at(3), at(4)}).end_of_list();
                   },
-                  {{{0, 5}}}, 5},
+                  {{{0, 5}}},
+                  5},
         StripCase{"TwoVerticesAreDroppedAndTheNextStripStartsAfterThem",
                   [](TaBuilder& ta) {
                       ta.polygon({}).strip({at(0), at(1)}).strip({at(2), at(3), at(4)});
                       ta.end_of_list();
                   },
-                  {{{2, 3}}}, 5},
+                  {{{2, 3}}},
+                  5},
         StripCase{"NewGlobalParameterClosesAnOpenStrip",
                   [](TaBuilder& ta) {
                       ta.polygon({}).vertex(at(0)).vertex(at(1)).vertex(at(2));
                       ta.polygon({}).strip({at(3), at(4), at(5)}).end_of_list();
                   },
-                  {{{0, 3}, {3, 3}}}, 6},
+                  {{{0, 3}, {3, 3}}},
+                  6},
         StripCase{"ListTypeChangesOnlyAfterAnEndOfList",
                   [](TaBuilder& ta) {
                       ta.polygon({}).strip({at(0), at(1), at(2)});
@@ -79,39 +89,46 @@ INSTANTIATE_TEST_SUITE_P(
                       ta.polygon({.list = list_punch_through}).strip({at(6), at(7), at(8)});
                       ta.end_of_list();
                   },
-                  {{{0, 3}, {3, 3}}, {}, {}, {}, {{6, 3}}}, 9},
+                  {{{0, 3}, {3, 3}}, {}, {}, {}, {{6, 3}}},
+                  9},
         StripCase{"VertexWithoutGlobalParameterIsDropped",
                   [](TaBuilder& ta) {
                       ta.strip({at(0), at(1), at(2)});
                       ta.end_of_list();
                   },
-                  {}, 0},
+                  {},
+                  0},
         StripCase{"InvalidListTypeRejectsTheGlobalParameter",
                   [](TaBuilder& ta) {
                       ta.polygon({.list = 6}).strip({at(0), at(1), at(2)}).end_of_list();
                       ta.polygon({.list = list_translucent}).strip({at(0), at(1), at(2)});
                       ta.end_of_list();
                   },
-                  {{}, {}, {{0, 3}}}, 3},
+                  {{}, {}, {{0, 3}}},
+                  3},
         StripCase{"OpenStripAtTheEndOfTheStreamIsNotKept",
                   [](TaBuilder& ta) {
                       ta.polygon({}).strip({at(0), at(1), at(2)});
                       ta.vertex(at(3)).vertex(at(4)).vertex(at(5));
                   },
-                  {{{0, 3}}}, 6},
-        StripCase{"ReservedTypesAndObjectListSetsAreIgnored",
-                  [](TaBuilder& ta) {
-                      ta.polygon({}).vertex(at(0)).object_list_set();
-                      ta.unit({3u << 29, 0, 0, 0, 0, 0, 0, 0}).unit({6u << 29, 0, 0, 0, 0, 0, 0, 0});
-                      ta.vertex(at(1)).vertex({.x = 2, .end_of_strip = true}).end_of_list();
-                  },
-                  {{{0, 3}}}, 3},
+                  {{{0, 3}}},
+                  6},
+        StripCase{
+            "ReservedTypesAndObjectListSetsAreIgnored",
+            [](TaBuilder& ta) {
+                ta.polygon({}).vertex(at(0)).object_list_set();
+                ta.unit({3u << 29, 0, 0, 0, 0, 0, 0, 0}).unit({6u << 29, 0, 0, 0, 0, 0, 0, 0});
+                ta.vertex(at(1)).vertex({.x = 2, .end_of_strip = true}).end_of_list();
+            },
+            {{{0, 3}}},
+            3},
         StripCase{"TwelveWordsParseOneUnit",
                   [](TaBuilder& ta) {
                       ta.polygon({}).vertex(at(0));
                       ta.words.resize(12);
                   },
-                  {}, 0}),
+                  {},
+                  0}),
     [](const auto& info) { return info.param.name; });
 
 // Vertex layouts and colour resolution, one row per kind of polygon.
@@ -121,6 +138,10 @@ struct LayoutCase {
     TaBuilder::Vertex vertex;
     TaVertex expected;
 };
+
+void PrintTo(const LayoutCase& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class VertexLayout : public ::testing::TestWithParam<LayoutCase> {};
 
@@ -148,7 +169,6 @@ TEST_P(VertexLayout, ResolvesPositionTextureAndColours) {
     EXPECT_EQ(got.base, c.expected.base) << std::hex << got.base;
     EXPECT_EQ(got.offset, c.expected.offset) << std::hex << got.offset;
 }
-
 
 INSTANTIATE_TEST_SUITE_P(
     Parser, VertexLayout,
@@ -186,8 +206,11 @@ INSTANTIATE_TEST_SUITE_P(
                    {.u = 0.5f, .v = 0.5f, .base_float = {1, 1, 0, 0}, .offset_float = {0, 0, 0, 1}},
                    {.u = 0.5f, .v = 0.5f, .base = 0xFFFF0000, .offset = 0x000000FF}},
         LayoutCase{"TexturedIntensityWithOffsetHasLongFaceColours",
-                   {.colour_type = pcw::colour_intensity, .textured = true, .offset = true,
-                    .face_colour = grey_face, .face_offset = half_face},
+                   {.colour_type = pcw::colour_intensity,
+                    .textured = true,
+                    .offset = true,
+                    .face_colour = grey_face,
+                    .face_offset = half_face},
                    {.u = 0.125f, .intensity = 0.5f, .offset_intensity = 1.0f},
                    {.u = 0.125f, .base = 0xFF404040, .offset = 0x80FF0000}},
         LayoutCase{"TexturedTwoVolumesReadsVolumeZero",
@@ -200,8 +223,8 @@ TEST(DisplayListParser, SixteenBitUvWordSplitsIntoTwoFloats) {
     TaBuilder ta;
     ta.polygon({.textured = true, .uv16 = true});
     for (int i = 0; i < 3; ++i) {
-        ta.unit({7u << 29 | (i == 2 ? pcw::end_of_strip : 0), 0, 0, 0, 0x3F800000, 0, 0xFF000000,
-                 0});
+        ta.unit(
+            {7u << 29 | (i == 2 ? pcw::end_of_strip : 0), 0, 0, 0, 0x3F800000, 0, 0xFF000000, 0});
     }
     const DisplayList list = parse(ta);
     ASSERT_EQ(list.vertices.size(), 3u);
@@ -211,8 +234,11 @@ TEST(DisplayListParser, SixteenBitUvWordSplitsIntoTwoFloats) {
 
 TEST(DisplayListParser, IntensityModeTwoReusesTheLastFaceColours) {
     TaBuilder ta;
-    ta.polygon({.colour_type = pcw::colour_intensity, .textured = true, .offset = true,
-                .face_colour = grey_face, .face_offset = half_face});
+    ta.polygon({.colour_type = pcw::colour_intensity,
+                .textured = true,
+                .offset = true,
+                .face_colour = grey_face,
+                .face_offset = half_face});
     ta.strip({{.intensity = 1.0f}, {.intensity = 1.0f}, {.intensity = 1.0f}});
     ta.polygon({.colour_type = pcw::colour_intensity_prev, .textured = true, .offset = true});
     ta.strip({{.intensity = 0.5f, .offset_intensity = 0.5f}, {}, {}});
@@ -241,10 +267,18 @@ TEST(DisplayListParser, FloatColoursOutsideTheRangeClamp) {
 
 TEST(DisplayListParser, SpriteCornersGoOutAsDCAB) {
     TaBuilder ta;
-    ta.sprite_global({.textured = true, .offset = true, .isp = 0x10000000, .base = 0xFF112233,
+    ta.sprite_global({.textured = true,
+                      .offset = true,
+                      .isp = 0x10000000,
+                      .base = 0xFF112233,
                       .offset_colour = 0x00445566});
-    ta.sprite({.a = {0, 0, 1}, .b = {10, 0, 2}, .c = {10, 10, 3}, .d = {0, 10},
-               .uv_a = {0, 0}, .uv_b = {1, 0}, .uv_c = {1, 1}});
+    ta.sprite({.a = {0, 0, 1},
+               .b = {10, 0, 2},
+               .c = {10, 10, 3},
+               .d = {0, 10},
+               .uv_a = {0, 0},
+               .uv_b = {1, 0},
+               .uv_c = {1, 1}});
     ta.end_of_list();
     const DisplayList list = parse(ta);
     ASSERT_EQ(list.vertices.size(), 4u);
@@ -307,8 +341,14 @@ TEST(DisplayListParser, UserClipAppliesToLaterGlobalParametersOnly) {
 
 TEST(DisplayListParser, GlobalWordsAndSecondVolumeAreKept) {
     TaBuilder ta;
-    ta.polygon({.list = list_translucent, .textured = true, .two_volumes = true,
-                .isp = 0xA0000000, .tsp = 0x11, .tcw = 0x22, .tsp1 = 0x33, .tcw1 = 0x44});
+    ta.polygon({.list = list_translucent,
+                .textured = true,
+                .two_volumes = true,
+                .isp = 0xA0000000,
+                .tsp = 0x11,
+                .tcw = 0x22,
+                .tsp1 = 0x33,
+                .tcw1 = 0x44});
     ta.strip({at(0), at(1), at(2)});
     ta.polygon({.list = list_translucent, .tsp = 0x55});
     ta.strip({at(0), at(1), at(2)});
@@ -409,6 +449,10 @@ struct UvCase {
     bool out;
 };
 
+void PrintTo(const UvCase& row, std::ostream* os) {
+    *os << row.name;
+}
+
 class UvRange : public ::testing::TestWithParam<UvCase> {};
 
 TEST_P(UvRange, FlagsCoordinatesBeyondTheEdgeTexels) {
@@ -424,8 +468,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(UvCase{"Inside", 1.015625f, -0.015625f, 0, 3, false},
                       UvCase{"BelowInU", -0.02f, 0.5f, 0, 3, true},
                       UvCase{"AboveInV", 0.5f, 1.02f, 0, 3, true},
-                      UvCase{"NotANumberCountsAsInside",
-                             std::numeric_limits<float>::quiet_NaN(), 0.5f, 0, 3, false},
+                      UvCase{"NotANumberCountsAsInside", std::numeric_limits<float>::quiet_NaN(),
+                             0.5f, 0, 3, false},
                       UvCase{"CutAtTheEndOfTheVertexArray", 2.0f, 0.0f, 1, 100, true},
                       UvCase{"EmptyRange", 2.0f, 0.0f, 3, 5, false},
                       UvCase{"FirstBeyondTheArray", 2.0f, 0.0f, 0xFFFFFFFF, 0xFFFFFFFF, false}),

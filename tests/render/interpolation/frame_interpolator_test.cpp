@@ -19,8 +19,13 @@ void add_strip(DisplayList& list, std::uint32_t id, float x = 100, float y = 100
     s.tsp = id;
     list.lists[type].push_back(s);
     for (std::uint32_t j = 0; j < count; ++j) {
-        list.vertices.push_back({.x = x + 10.0f * j, .y = y + 5.0f * j, .z = 0.5f + 0.1f * j,
-                                 .u = 0.25f, .v = 0.75f, .base = id, .offset = 0});
+        list.vertices.push_back({.x = x + 10.0f * j,
+                                 .y = y + 5.0f * j,
+                                 .z = 0.5f + 0.1f * j,
+                                 .u = 0.25f,
+                                 .v = 0.75f,
+                                 .base = id,
+                                 .offset = 0});
     }
 }
 
@@ -51,6 +56,10 @@ struct PairingCase {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;  // (previous, current)
 };
 
+void PrintTo(const PairingCase& row, std::ostream* os) {
+    *os << row.name;
+}
+
 class StripPairing : public ::testing::TestWithParam<PairingCase> {};
 
 TEST_P(StripPairing, MatchesByGlobalWords) {
@@ -76,16 +85,31 @@ INSTANTIATE_TEST_SUITE_P(
     Interpolation, StripPairing,
     ::testing::Values(
         PairingCase{"Identical", strips({1, 2, 3}), strips({1, 2, 3}), 8, {{0, 0}, {1, 1}, {2, 2}}},
-        PairingCase{"InsertedAtTheFront", strips({1, 2, 3}), strips({9, 1, 2, 3}), 8,
+        PairingCase{"InsertedAtTheFront",
+                    strips({1, 2, 3}),
+                    strips({9, 1, 2, 3}),
+                    8,
                     {{0, 1}, {1, 2}, {2, 3}}},
-        PairingCase{"RemovedInTheMiddle", strips({1, 9, 2, 3}), strips({1, 2, 3}), 8,
+        PairingCase{"RemovedInTheMiddle",
+                    strips({1, 9, 2, 3}),
+                    strips({1, 2, 3}),
+                    8,
                     {{0, 0}, {2, 1}, {3, 2}}},
-        PairingCase{"EightInsertedAreStillFound", strips({{1}, range(100, 8), {2}}),
-                    strips({1, 2}), 8, {{0, 0}, {9, 1}}},
-        PairingCase{"NineInsertedAreBeyondTheLookAhead", strips({1, 2}),
-                    strips({{1}, range(100, 9), {2}}), 8, {{0, 0}}},
-        PairingCase{"TenUnmatchedInARowAdvanceBothSides", strips({{1}, range(10, 10), {2, 3}}),
-                    strips({{1}, range(30, 10), {2, 3}}), 8, {{0, 0}, {11, 11}, {12, 12}}},
+        PairingCase{"EightInsertedAreStillFound",
+                    strips({{1}, range(100, 8), {2}}),
+                    strips({1, 2}),
+                    8,
+                    {{0, 0}, {9, 1}}},
+        PairingCase{"NineInsertedAreBeyondTheLookAhead",
+                    strips({1, 2}),
+                    strips({{1}, range(100, 9), {2}}),
+                    8,
+                    {{0, 0}}},
+        PairingCase{"TenUnmatchedInARowAdvanceBothSides",
+                    strips({{1}, range(10, 10), {2, 3}}),
+                    strips({{1}, range(30, 10), {2, 3}}),
+                    8,
+                    {{0, 0}, {11, 11}, {12, 12}}},
         PairingCase{"NoLookAhead", strips({1, 2}), strips({9, 1, 2}), 0, {}},
         PairingCase{"NothingInCommon", strips({1, 2}), strips({3, 4}), 8, {}},
         PairingCase{"EmptyPrevious", DisplayList{}, strips({1}), 8, {}}),
@@ -190,19 +214,19 @@ TEST(Interpolation, MedianIsTheUpperMiddleMovement) {
     const DisplayList three = strips({1, 2, 3});
     EXPECT_FLOAT_EQ(run(three, moved(three, {{1, 0}, {0, 9}, {5, 0}})).stats.median_shift, 5.0f);
     const DisplayList four = strips({1, 2, 3, 4});
-    EXPECT_FLOAT_EQ(
-        run(four, moved(four, {{13, 0}, {1, 0}, {0, 9}, {5, 0}})).stats.median_shift, 9.0f);
+    EXPECT_FLOAT_EQ(run(four, moved(four, {{13, 0}, {1, 0}, {0, 9}, {5, 0}})).stats.median_shift,
+                    9.0f);
 }
 
 TEST(Interpolation, OffScreenAndNonFiniteVerticesAreLeftAlone) {
     constexpr float nan = std::numeric_limits<float>::quiet_NaN();
     constexpr float inf = std::numeric_limits<float>::infinity();
     DisplayList previous;
-    add_strip(previous, 1);           // vertices 0-2
+    add_strip(previous, 1);            // vertices 0-2
     add_strip(previous, 2, -80, 100);  // 3-5, still off screen after the move
     add_strip(previous, 3, -90, 100);  // 6-8
-    add_strip(previous, 4);           // 9-11
-    add_strip(previous, 5);           // 12-14
+    add_strip(previous, 4);            // 9-11
+    add_strip(previous, 5);            // 12-14
     previous.vertices[9].x = nan;
     DisplayList current = moved(previous, {{2, 0}, {50, 0}, {50, 0}, {2, 0}, {2, 0}});
     current.vertices[13].z = inf;

@@ -19,8 +19,12 @@ constexpr std::uint32_t vram_bytes = 0x800000;
 std::uint32_t rgba(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a) {
     return r | g << 8 | b << 16 | a << 24;
 }
-std::uint32_t five(std::uint32_t c) { return c * 8 + c / 4; }
-std::uint32_t six(std::uint32_t c) { return c * 4 + c / 16; }
+std::uint32_t five(std::uint32_t c) {
+    return c * 8 + c / 4;
+}
+std::uint32_t six(std::uint32_t c) {
+    return c * 4 + c / 16;
+}
 
 // 16-bit texels and palette entries to RGBA, from the formats' bit layouts.
 std::uint32_t model_1555(std::uint32_t t) {
@@ -34,14 +38,20 @@ std::uint32_t model_4444(std::uint32_t t) {
 }
 std::uint32_t model_palette(std::uint32_t entry, std::uint32_t palette_format) {
     switch (palette_format) {
-    case 0: return model_1555(entry & 0xFFFF);
-    case 1: return model_565(entry & 0xFFFF);
-    case 2: return model_4444(entry & 0xFFFF);
-    default: return rgba(entry >> 16 & 255, entry >> 8 & 255, entry & 255, entry >> 24);
+        case 0:
+            return model_1555(entry & 0xFFFF);
+        case 1:
+            return model_565(entry & 0xFFFF);
+        case 2:
+            return model_4444(entry & 0xFFFF);
+        default:
+            return rgba(entry >> 16 & 255, entry >> 8 & 255, entry & 255, entry >> 24);
     }
 }
 
-int clamp255(int v) { return std::min(255, std::max(0, v)); }
+int clamp255(int v) {
+    return std::min(255, std::max(0, v));
+}
 
 // Row-ordered 16-bit texels to RGBA; YUV texels come in horizontal pairs.
 std::vector<std::uint32_t> model_texels(std::uint32_t format, const std::vector<std::uint16_t>& t,
@@ -51,18 +61,27 @@ std::vector<std::uint32_t> model_texels(std::uint32_t format, const std::vector<
         for (std::uint32_t x = 0; x < width; ++x) {
             const std::size_t i = std::size_t(y) * width + x;
             switch (format) {
-            case texture_1555: out[i] = model_1555(t[i]); break;
-            case texture_565: out[i] = model_565(t[i]); break;
-            case texture_4444: out[i] = model_4444(t[i]); break;
-            case texture_bump: out[i] = rgba(128, 128, 255, 255); break;
-            case texture_yuv422: {
-                const std::size_t left = i - (x & 1);
-                const int u = (t[left] & 255) - 128, v = (t[left + 1] & 255) - 128;
-                const int luma = t[i] >> 8;
-                out[i] = rgba(clamp255(luma + 11 * v / 8), clamp255(luma - (11 * u + 22 * v) / 32),
-                              clamp255(luma + 110 * u / 64), 255);
-                break;
-            }
+                case texture_1555:
+                    out[i] = model_1555(t[i]);
+                    break;
+                case texture_565:
+                    out[i] = model_565(t[i]);
+                    break;
+                case texture_4444:
+                    out[i] = model_4444(t[i]);
+                    break;
+                case texture_bump:
+                    out[i] = rgba(128, 128, 255, 255);
+                    break;
+                case texture_yuv422: {
+                    const std::size_t left = i - (x & 1);
+                    const int u = (t[left] & 255) - 128, v = (t[left + 1] & 255) - 128;
+                    const int luma = t[i] >> 8;
+                    out[i] =
+                        rgba(clamp255(luma + 11 * v / 8), clamp255(luma - (11 * u + 22 * v) / 32),
+                             clamp255(luma + 110 * u / 64), 255);
+                    break;
+                }
             }
         }
     }
@@ -75,7 +94,9 @@ std::uint32_t model_mip_offset(const TextureInfo& info) {
     std::uint32_t area = 0;
     for (std::uint32_t w = 1; w < info.width; w *= 2) area += w * w;
     if (info.vq) return area / 4 + 1;
-    const std::uint32_t bits = info.format == texture_pal4 ? 4 : info.format == texture_pal8 ? 8 : 16;
+    const std::uint32_t bits = info.format == texture_pal4   ? 4
+                               : info.format == texture_pal8 ? 8
+                                                             : 16;
     return (area + 3) * bits / 8;
 }
 
@@ -85,6 +106,10 @@ struct WordsCase {
     bool ok;
     TextureInfo want;
 };
+
+void PrintTo(const WordsCase& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class TextureWords : public ::testing::TestWithParam<WordsCase> {};
 
@@ -107,24 +132,62 @@ TEST_P(TextureWords, DecodeIntoTextureInfo) {
 INSTANTIATE_TEST_SUITE_P(
     Texture, TextureWords,
     ::testing::Values(
-        WordsCase{"Twiddled4444", 0x10000100, 0x08, 0, true,
+        WordsCase{"Twiddled4444",
+                  0x10000100,
+                  0x08,
+                  0,
+                  true,
                   {.address = 0x800, .width = 16, .height = 8, .format = texture_4444}},
-        WordsCase{"Linear565", 0x0C000010, 0x12, 0, true,
-                  {.address = 0x80, .width = 32, .height = 32, .format = texture_565,
-                   .twiddled = false}},
-        WordsCase{"StrideTakesTheFramesStride", 0x0A000000, 0x3F, 320, true,
-                  {.width = 320, .height = 1024, .format = texture_565, .twiddled = false,
+        WordsCase{
+            "Linear565",
+            0x0C000010,
+            0x12,
+            0,
+            true,
+            {.address = 0x80, .width = 32, .height = 32, .format = texture_565, .twiddled = false}},
+        WordsCase{"StrideTakesTheFramesStride",
+                  0x0A000000,
+                  0x3F,
+                  320,
+                  true,
+                  {.width = 320,
+                   .height = 1024,
+                   .format = texture_565,
+                   .twiddled = false,
                    .stride_select = true}},
-        WordsCase{"StrideOfZeroKeepsThePowerOfTwo", 0x02000000, 0x00, 0, true,
+        WordsCase{"StrideOfZeroKeepsThePowerOfTwo",
+                  0x02000000,
+                  0x00,
+                  0,
+                  true,
                   {.width = 8, .height = 8, .twiddled = false, .stride_select = true}},
-        WordsCase{"Pal8StrideBitSelectsAPalette", 0x32000000, 0x09, 320, true,
-                  {.width = 16, .height = 16, .format = texture_pal8, .stride_select = true,
+        WordsCase{"Pal8StrideBitSelectsAPalette",
+                  0x32000000,
+                  0x09,
+                  320,
+                  true,
+                  {.width = 16,
+                   .height = 16,
+                   .format = texture_pal8,
+                   .stride_select = true,
                    .palette_base = 256}},
-        WordsCase{"Pal4SelectorTimesSixteen", 0x2DE00000, 0x00, 0, true,
+        WordsCase{"Pal4SelectorTimesSixteen",
+                  0x2DE00000,
+                  0x00,
+                  0,
+                  true,
                   {.format = texture_pal4, .stride_select = false, .palette_base = 47 * 16}},
-        WordsCase{"VqIsTwiddledWhateverTheScanBit", 0x44000001, 0x1B, 320, true,
+        WordsCase{"VqIsTwiddledWhateverTheScanBit",
+                  0x44000001,
+                  0x1B,
+                  320,
+                  true,
                   {.address = 8, .width = 64, .height = 64, .format = texture_1555, .vq = true}},
-        WordsCase{"MipmappedTakesTheWidthAsHeight", 0x80000000, 0x18, 0, true,
+        WordsCase{"MipmappedTakesTheWidthAsHeight",
+                  0x80000000,
+                  0x18,
+                  0,
+                  true,
                   {.width = 64, .height = 64, .mipmapped = true}},
         WordsCase{"ReservedFormatIsRejected", 0x38000000, 0x00, 0, false, {}},
         WordsCase{"StrideAboveTheLargestWidthIsRejected", 0x02000000, 0x00, 2048, false, {}}),
@@ -137,7 +200,8 @@ TEST(Texture, VideoMemorySizes) {
     EXPECT_EQ((TextureInfo{.width = 256, .height = 256, .vq = true}).vram_size(), 18432u);
     EXPECT_EQ((TextureInfo{.width = 32, .height = 16, .format = texture_pal4}).vram_size(), 256u);
     EXPECT_EQ((TextureInfo{.width = 32, .height = 16, .format = texture_pal8}).vram_size(), 512u);
-    EXPECT_EQ((TextureInfo{.width = 32, .height = 16, .format = texture_yuv422}).vram_size(), 1024u);
+    EXPECT_EQ((TextureInfo{.width = 32, .height = 16, .format = texture_yuv422}).vram_size(),
+              1024u);
     EXPECT_EQ((TextureInfo{.format = texture_reserved}).vram_size(), 0u);
 }
 
@@ -174,17 +238,22 @@ TEST(Texture, Descriptions) {
     TextureInfo info;
     ASSERT_TRUE(decode_texture_words(0x10000100, 0x08, 0, info));
     EXPECT_EQ(describe_texture(info), "16x8 4444 twiddled at 0x000800");
-    info = {.address = 0x123456, .width = 256, .height = 256, .format = texture_pal8,
-            .twiddled = false, .vq = true, .mipmapped = true};
+    info = {.address = 0x123456,
+            .width = 256,
+            .height = 256,
+            .format = texture_pal8,
+            .twiddled = false,
+            .vq = true,
+            .mipmapped = true};
     EXPECT_EQ(describe_texture(info), "256x256 pal8 linear vq mipmapped at 0x123456");
 }
 
 TEST(Texture, StrideUScale) {
-    EXPECT_EQ(stride_u_scale(0x02000000, 0x28, 512), 0.5f);   // 256 wide over a 512 stride
+    EXPECT_EQ(stride_u_scale(0x02000000, 0x28, 512), 0.5f);  // 256 wide over a 512 stride
     EXPECT_EQ(stride_u_scale(0x02000000, 0x20, 0), 1.0f);
-    EXPECT_EQ(stride_u_scale(0x00000000, 0x20, 512), 1.0f);   // not a stride texture
-    EXPECT_EQ(stride_u_scale(0x42000000, 0x20, 512), 1.0f);   // VQ
-    EXPECT_EQ(stride_u_scale(0x32000000, 0x20, 512), 1.0f);   // palette
+    EXPECT_EQ(stride_u_scale(0x00000000, 0x20, 512), 1.0f);  // not a stride texture
+    EXPECT_EQ(stride_u_scale(0x42000000, 0x20, 512), 1.0f);  // VQ
+    EXPECT_EQ(stride_u_scale(0x32000000, 0x20, 512), 1.0f);  // palette
 }
 
 TEST(Texture, PaletteFormats) {
@@ -194,7 +263,8 @@ TEST(Texture, PaletteFormats) {
     for (std::uint32_t format = 0; format < 4; ++format) {
         convert_palette(ram.data(), format, out.data());
         for (std::uint32_t i = 0; i < palette_size; ++i) {
-            ASSERT_EQ(out[i], model_palette(ram[i], format)) << "format " << format << " entry " << i;
+            ASSERT_EQ(out[i], model_palette(ram[i], format))
+                << "format " << format << " entry " << i;
         }
     }
     ram[0] = 0x80FF4010;
@@ -231,6 +301,10 @@ struct FixtureCase {
     std::uint32_t tcw, tsp, stride;
     std::uint32_t palette_format = 0;
 };
+
+void PrintTo(const FixtureCase& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class TextureFixture : public ::testing::TestWithParam<FixtureCase> {};
 
@@ -271,7 +345,8 @@ TEST_P(TextureFixture, DecodesTexelForTexel) {
                 } else if (pal8) {
                     expected[y * w + x] = palette_colour(entry[within]);
                 } else {
-                    texels[y * w + x] = static_cast<std::uint16_t>(entry[within * 2] | entry[within * 2 + 1] << 8);
+                    texels[y * w + x] =
+                        static_cast<std::uint16_t>(entry[within * 2] | entry[within * 2 + 1] << 8);
                 }
             }
         }
@@ -305,36 +380,38 @@ TEST_P(TextureFixture, DecodesTexelForTexel) {
 }
 
 // Texture control words: format in bits 29-27, address / 8 in bits 20-0.
-constexpr std::uint32_t fmt(std::uint32_t f) { return f << 27; }
+constexpr std::uint32_t fmt(std::uint32_t f) {
+    return f << 27;
+}
 constexpr std::uint32_t at_4k = 0x1000 / 8;
 constexpr std::uint32_t linear = 1u << 26, stride_bit = 1u << 25, vq = 1u << 30, mip = 1u << 31;
 
 INSTANTIATE_TEST_SUITE_P(
     Texture, TextureFixture,
-    ::testing::Values(
-        FixtureCase{"Twiddled1555", fmt(0) | at_4k, 0x12, 0},
-        FixtureCase{"Twiddled565Wide", fmt(1) | at_4k, 0x20, 0},
-        FixtureCase{"Twiddled4444Tall", fmt(2) | at_4k, 0x04, 0},
-        FixtureCase{"TwiddledYuv", fmt(3) | at_4k, 0x09, 0},
-        FixtureCase{"TwiddledBump", fmt(4) | at_4k, 0x00, 0},
-        FixtureCase{"Linear1555", fmt(0) | linear | at_4k, 0x13, 0},
-        FixtureCase{"Linear565", fmt(1) | linear | at_4k, 0x2A, 0},
-        FixtureCase{"LinearYuv", fmt(3) | linear | at_4k, 0x1B, 0},
-        FixtureCase{"Stride4444", fmt(2) | stride_bit | at_4k, 0x3A, 320},
-        FixtureCase{"Mipmapped565", fmt(1) | mip | at_4k, 0x1B, 0},
-        FixtureCase{"Vq565", fmt(1) | vq | at_4k, 0x1B, 0},
-        FixtureCase{"Vq1555Wide", fmt(0) | vq | at_4k, 0x21, 0},
-        FixtureCase{"Vq4444Mipmapped", fmt(2) | vq | mip | at_4k, 0x24, 0},
-        FixtureCase{"Pal4Argb1555", fmt(5) | (5u << 21) | at_4k, 0x12, 0, 0},
-        FixtureCase{"Pal4Rgb565", fmt(5) | (63u << 21) | at_4k, 0x1A, 0, 1},
-        FixtureCase{"Pal4Argb4444", fmt(5) | at_4k, 0x09, 0, 2},
-        FixtureCase{"Pal4Argb8888Mipmapped", fmt(5) | mip | (17u << 21) | at_4k, 0x24, 0, 3},
-        FixtureCase{"Pal8Argb1555", fmt(6) | (1u << 25) | at_4k, 0x12, 0, 0},
-        FixtureCase{"Pal8Rgb565", fmt(6) | (3u << 25) | at_4k, 0x2B, 0, 1},
-        FixtureCase{"Pal8Argb4444Mipmapped", fmt(6) | mip | at_4k, 0x1B, 0, 2},
-        FixtureCase{"Pal8Argb8888", fmt(6) | (2u << 25) | at_4k, 0x11, 0, 3},
-        FixtureCase{"VqPal4", fmt(5) | vq | (9u << 21) | at_4k, 0x1B, 0, 3},
-        FixtureCase{"VqPal8", fmt(6) | vq | (1u << 25) | at_4k, 0x12, 0, 1}),
+    ::testing::Values(FixtureCase{"Twiddled1555", fmt(0) | at_4k, 0x12, 0},
+                      FixtureCase{"Twiddled565Wide", fmt(1) | at_4k, 0x20, 0},
+                      FixtureCase{"Twiddled4444Tall", fmt(2) | at_4k, 0x04, 0},
+                      FixtureCase{"TwiddledYuv", fmt(3) | at_4k, 0x09, 0},
+                      FixtureCase{"TwiddledBump", fmt(4) | at_4k, 0x00, 0},
+                      FixtureCase{"Linear1555", fmt(0) | linear | at_4k, 0x13, 0},
+                      FixtureCase{"Linear565", fmt(1) | linear | at_4k, 0x2A, 0},
+                      FixtureCase{"LinearYuv", fmt(3) | linear | at_4k, 0x1B, 0},
+                      FixtureCase{"Stride4444", fmt(2) | stride_bit | at_4k, 0x3A, 320},
+                      FixtureCase{"Mipmapped565", fmt(1) | mip | at_4k, 0x1B, 0},
+                      FixtureCase{"Vq565", fmt(1) | vq | at_4k, 0x1B, 0},
+                      FixtureCase{"Vq1555Wide", fmt(0) | vq | at_4k, 0x21, 0},
+                      FixtureCase{"Vq4444Mipmapped", fmt(2) | vq | mip | at_4k, 0x24, 0},
+                      FixtureCase{"Pal4Argb1555", fmt(5) | (5u << 21) | at_4k, 0x12, 0, 0},
+                      FixtureCase{"Pal4Rgb565", fmt(5) | (63u << 21) | at_4k, 0x1A, 0, 1},
+                      FixtureCase{"Pal4Argb4444", fmt(5) | at_4k, 0x09, 0, 2},
+                      FixtureCase{"Pal4Argb8888Mipmapped", fmt(5) | mip | (17u << 21) | at_4k, 0x24,
+                                  0, 3},
+                      FixtureCase{"Pal8Argb1555", fmt(6) | (1u << 25) | at_4k, 0x12, 0, 0},
+                      FixtureCase{"Pal8Rgb565", fmt(6) | (3u << 25) | at_4k, 0x2B, 0, 1},
+                      FixtureCase{"Pal8Argb4444Mipmapped", fmt(6) | mip | at_4k, 0x1B, 0, 2},
+                      FixtureCase{"Pal8Argb8888", fmt(6) | (2u << 25) | at_4k, 0x11, 0, 3},
+                      FixtureCase{"VqPal4", fmt(5) | vq | (9u << 21) | at_4k, 0x1B, 0, 3},
+                      FixtureCase{"VqPal8", fmt(6) | vq | (1u << 25) | at_4k, 0x12, 0, 1}),
     [](const auto& info) { return info.param.name; });
 
 // Textures whose data does not fit: false and an all-zero image of the full size.
@@ -342,6 +419,10 @@ struct OutOfRangeCase {
     std::string name;
     TextureInfo info;
 };
+
+void PrintTo(const OutOfRangeCase& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class TexturePastTheEnd : public ::testing::TestWithParam<OutOfRangeCase> {};
 
@@ -364,24 +445,25 @@ INSTANTIATE_TEST_SUITE_P(
         OutOfRangeCase{"SixteenBit", {.address = end - 8 * 8 * 2 + 2, .width = 8, .height = 8}},
         OutOfRangeCase{"SixteenBitMipLevel",
                        {.address = end - 8 * 8 * 2, .width = 8, .height = 8, .mipmapped = true}},
-        OutOfRangeCase{"Pal8", {.address = end - 63, .width = 8, .height = 8,
-                                .format = texture_pal8}},
-        OutOfRangeCase{"Pal4", {.address = end - 31, .width = 8, .height = 8,
-                                .format = texture_pal4}},
+        OutOfRangeCase{"Pal8",
+                       {.address = end - 63, .width = 8, .height = 8, .format = texture_pal8}},
+        OutOfRangeCase{"Pal4",
+                       {.address = end - 31, .width = 8, .height = 8, .format = texture_pal4}},
         OutOfRangeCase{"VqCodebook", {.address = end - 2047, .width = 8, .height = 8, .vq = true}},
-        OutOfRangeCase{"VqIndices", {.address = end - 2048 - 15, .width = 8, .height = 8,
-                                     .vq = true}},
+        OutOfRangeCase{"VqIndices",
+                       {.address = end - 2048 - 15, .width = 8, .height = 8, .vq = true}},
         OutOfRangeCase{"SmallestVqLevelNeedsItsIndexByte",
                        {.address = end - 2048, .width = 1, .height = 1, .vq = true}},
-        OutOfRangeCase{"Reserved", {.address = 0, .width = 8, .height = 8,
-                                    .format = texture_reserved}},
+        OutOfRangeCase{"Reserved",
+                       {.address = 0, .width = 8, .height = 8, .format = texture_reserved}},
         OutOfRangeCase{"TwiddledSizeNotAPowerOfTwo", {.address = 0, .width = 12, .height = 8}}),
     [](const auto& info) { return info.param.name; });
 
 TEST(Texture, PaletteTextureWithoutAPaletteFails) {
     std::vector<std::uint8_t> vram(4096, 1);
     std::vector<std::uint32_t> pixels;
-    EXPECT_FALSE(decode_texture({.format = texture_pal8}, vram.data(), vram.size(), nullptr, pixels));
+    EXPECT_FALSE(
+        decode_texture({.format = texture_pal8}, vram.data(), vram.size(), nullptr, pixels));
     EXPECT_EQ(pixels.size(), 64u);
 }
 

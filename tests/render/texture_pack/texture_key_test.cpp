@@ -9,6 +9,7 @@
 #include "render/texture/texture.h"
 #include "render/texture_pack/texture_pack.h"
 #include "tests/support/files/scratch.h"
+#include "tests/support/gtest/row_names.h"
 
 namespace korvid::render {
 namespace {
@@ -58,8 +59,13 @@ TEST_F(TextureKeyTest, HashAgreesWithTheXxhsumTool) {
 }
 
 TEST_F(TextureKeyTest, BlobHoldsParametersAndTopLevelBytes) {
-    const TextureInfo info{.address = 0x2000, .width = 16, .height = 8, .format = texture_4444,
-                           .twiddled = false, .mipmapped = true, .stride_select = true};
+    const TextureInfo info{.address = 0x2000,
+                           .width = 16,
+                           .height = 8,
+                           .format = texture_4444,
+                           .twiddled = false,
+                           .mipmapped = true,
+                           .stride_select = true};
     const std::vector<std::uint8_t> b = blob(info);
     ASSERT_EQ(b.size(), 20u + 16 * 8 * 2);
     EXPECT_EQ(std::string(b.begin(), b.begin() + 4), "DCTX");
@@ -73,8 +79,8 @@ TEST_F(TextureKeyTest, BlobHoldsParametersAndTopLevelBytes) {
 }
 
 TEST_F(TextureKeyTest, VqBlobHoldsCodebookAndIndices) {
-    const TextureInfo info{.address = 0x8000, .width = 32, .height = 32, .vq = true,
-                           .mipmapped = true};
+    const TextureInfo info{
+        .address = 0x8000, .width = 32, .height = 32, .vq = true, .mipmapped = true};
     const std::vector<std::uint8_t> b = blob(info);
     ASSERT_EQ(b.size(), 20u + 2048 + 16 * 16);
     EXPECT_EQ(le32(b, 16), 1u << 3 | 1u << 4 | 1u << 5);
@@ -88,6 +94,10 @@ struct NoKeyCase {
     TextureInfo info;
     bool with_vram = true, with_palette = true;
 };
+
+void PrintTo(const NoKeyCase& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class TextureWithoutKey : public TextureKeyTest, public ::testing::WithParamInterface<NoKeyCase> {};
 
@@ -112,8 +122,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(TextureKeyTest, PaletteKeysFollowOnlyTheColoursInUse) {
     // A pal4 texture whose texels use indices 1 and 2 only.
-    const TextureInfo info{.address = 0x1000, .width = 8, .height = 8, .format = texture_pal4,
-                           .palette_base = 32};
+    const TextureInfo info{
+        .address = 0x1000, .width = 8, .height = 8, .format = texture_pal4, .palette_base = 32};
     for (std::uint32_t i = 0; i < 32; ++i) vram[0x1000 + i] = (i & 1) ? 0x21 : 0x12;
     const std::vector<std::uint8_t> b = blob(info);
     ASSERT_EQ(b.size(), 20u + 32 + 2 * 4);
@@ -134,8 +144,8 @@ TEST_F(TextureKeyTest, PaletteKeysFollowOnlyTheColoursInUse) {
     EXPECT_NE(key(other), original);
 
     // pal8 texels that all use index 0 append one colour; entries past the palette read as 0.
-    const TextureInfo pal8{.address = 0x3000, .width = 8, .height = 8, .format = texture_pal8,
-                           .palette_base = 1023};
+    const TextureInfo pal8{
+        .address = 0x3000, .width = 8, .height = 8, .format = texture_pal8, .palette_base = 1023};
     std::fill(vram.begin() + 0x3000, vram.begin() + 0x3000 + 64, 0);
     EXPECT_EQ(blob(pal8).size(), 20u + 64 + 4);
     vram[0x3000] = 5;
@@ -164,6 +174,10 @@ struct NameCase {
     std::uint64_t key;
 };
 
+void PrintTo(const NameCase& row, std::ostream* os) {
+    *os << row.name;
+}
+
 class PackFileName : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(PackFileName, Parses) {
@@ -183,8 +197,8 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"a0123456789abcdef.png", false, 0},
                       NameCase{"a_0123456789abcdeg.png", false, 0},
                       NameCase{"a_0123456789abcdef.bmp", false, 0},
-                      NameCase{"a_0123456789abcdef.pngx", false, 0},
-                      NameCase{"", false, 0}));
+                      NameCase{"a_0123456789abcdef.pngx", false, 0}, NameCase{"", false, 0}),
+    korvid::test::RowName());
 
 }  // namespace
 }  // namespace korvid::render

@@ -60,8 +60,8 @@ TEST(TexturePack, DumpedTextureReplacesItselfFromAPack) {
 
     // Under its own name, and renamed with upper-case digits and extension in a subfolder.
     int packs = 0;
-    for (const fs::path& name :
-         {fs::path(dump_file_name(info, key)), fs::path("sub") / ("wall_" + key_name(key) + ".PNG")}) {
+    for (const fs::path& name : {fs::path(dump_file_name(info, key)),
+                                 fs::path("sub") / ("wall_" + key_name(key) + ".PNG")}) {
         const fs::path pack_dir = scratch.path() / ("pack-" + std::to_string(++packs));
         fs::create_directories((pack_dir / name).parent_path());
         fs::copy_file(dumped, pack_dir / name);
@@ -133,6 +133,10 @@ struct AspectCase {
     std::uint32_t width, height;
     bool stretched;
 };
+
+void PrintTo(const AspectCase& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class ReplacementAspect : public ::testing::TestWithParam<AspectCase> {};
 

@@ -1,3 +1,4 @@
+// The configuration's address keys and the tables its root keys must be.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -18,10 +19,14 @@ struct AddressKey {
     uint32_t address;
 };
 
-class AppReviewAddressKey : public testing::TestWithParam<AddressKey> {};
+void PrintTo(const AddressKey& k, std::ostream* os) {
+    *os << k.name;
+}
+
+class AppConfigAddressKey : public testing::TestWithParam<AddressKey> {};
 
 // The keys of hle and hooks convert as a 32-bit strtoul with base 0 that must use the whole key.
-TEST_P(AppReviewAddressKey, ConvertsLikeStrtoul) {
+TEST_P(AppConfigAddressKey, ConvertsLikeStrtoul) {
     const AddressKey& k = GetParam();
     GameConfig c;
     std::string error;
@@ -38,7 +43,7 @@ TEST_P(AppReviewAddressKey, ConvertsLikeStrtoul) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, AppReviewAddressKey,
+    Table, AppConfigAddressKey,
     testing::Values(
         AddressKey{"hex_upper_prefix", "0X1f", true, 0x1F}, AddressKey{"octal", "017", true, 15},
         AddressKey{"zero", "0", true, 0}, AddressKey{"leading_space", " 16", true, 16},
@@ -61,11 +66,15 @@ struct Text {
     const char* message;  // empty: the text is valid
 };
 
-class AppReviewRootKeys : public testing::TestWithParam<Text> {};
+void PrintTo(const Text& t, std::ostream* os) {
+    *os << t.name;
+}
+
+class AppConfigRootKeys : public testing::TestWithParam<Text> {};
 
 // Keys of game, disc, binary and functions exist only when their root key holds a table, and
 // keys match with their case.
-TEST_P(AppReviewRootKeys, FoundOnlyInTables) {
+TEST_P(AppConfigRootKeys, FoundOnlyInTables) {
     GameConfig c;
     std::string error;
     const bool ok = parse_game_config(GetParam().text, "", c, error);
@@ -82,7 +91,7 @@ TEST_P(AppReviewRootKeys, FoundOnlyInTables) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, AppReviewRootKeys,
+    Table, AppConfigRootKeys,
     testing::Values(
         Text{"game_in_capitals", "[Game]\nid = \"tovask\"\ntitle = \"Tovask\"\n" + kBinary,
              "game.id is required"},

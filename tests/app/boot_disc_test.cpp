@@ -1,3 +1,5 @@
+// The boot stage of the test program with discs: the configured image, a disc that does not
+// open, and a mod of the boot file.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -24,11 +26,11 @@ std::vector<uint8_t> read_file(const fs::path& p) {
 }
 
 // The boot stage of the test program, each test with its own configuration folder.
-class AppReviewBoot : public testing::Test {
+class AppBootDisc : public testing::Test {
 protected:
     void SetUp() override {
         dir = fs::temp_directory_path() /
-              ("app_review_boot_" + std::to_string(current_process_id()) + "_" +
+              ("app_boot_disc_" + std::to_string(current_process_id()) + "_" +
                testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
@@ -58,7 +60,7 @@ protected:
 
 // The boot file is taken before the mods are laid over the disc, so a mod of its name changes
 // neither the boot image nor the digest check.
-TEST_F(AppReviewBoot, ModOfTheBootFileLeavesTheDigestCheckAlone) {
+TEST_F(AppBootDisc, ModOfTheBootFileLeavesTheDigestCheckAlone) {
     const fs::path mod = dir / "mod";
     fs::create_directories(mod);
     std::ofstream(mod / "1ST_READ.BIN", std::ios::binary) << "not the game";
@@ -69,7 +71,7 @@ TEST_F(AppReviewBoot, ModOfTheBootFileLeavesTheDigestCheckAlone) {
 }
 
 // Without --disc the configuration's own image is opened and its boot file checked.
-TEST_F(AppReviewBoot, ConfiguredImageIsUsedWithoutDisc) {
+TEST_F(AppBootDisc, ConfiguredImageIsUsedWithoutDisc) {
     const ProgramResult ok =
         run({"--config", config("none.bin", "image = \"" + kGdi + "\"\n"), "--max-frames", "1"});
     EXPECT_EQ(ok.code, 0) << ok.err;
@@ -79,7 +81,7 @@ TEST_F(AppReviewBoot, ConfiguredImageIsUsedWithoutDisc) {
 }
 
 // The disc is opened whenever one is named, even when the extracted boot file is used.
-TEST_F(AppReviewBoot, ExtractedBootFileStillNeedsTheNamedDiscToOpen) {
+TEST_F(AppBootDisc, ExtractedBootFileStillNeedsTheNamedDiscToOpen) {
     const ProgramResult r = run({"--config", config(kBootFile.string()), "--disc",
                                  (dir / "none.gdi").string(), "--max-frames", "1"});
     EXPECT_EQ(r.code, 2);
