@@ -17,6 +17,7 @@
 #include "render/texture/texture.h"
 #include "tests/app/subprocess.h"
 #include "tests/support/files/scratch.h"
+#include "tests/support/gtest/row_names.h"
 #include "tests/testdisc/guest/scene_layout.h"
 #include "tests/testdisc/guest/sound_layout.h"
 #include "tests/testdisc/sound_checks.h"
@@ -334,7 +335,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 PANEL_SIZE},
                     TextureCase{"sprite_palette_by_store_queue", korvid::render::list_punch_through,
                                 SPRITE_TEXTURE, SPRITE_SIZE}),
-    [](const testing::TestParamInfo<TextureCase>& info) { return std::string(info.param.name); });
+    korvid::test::RowName());
 
 uint32_t card_word(const std::vector<uint8_t>& card, uint32_t block, uint32_t word) {
     const uint8_t* p = card.data() + block * 512 + 4 * word;
@@ -379,9 +380,7 @@ TEST_P(SceneSound, IsAsTheDriverAsked) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Capture, SceneSound, testing::ValuesIn(testdisc::sound_checks),
-                         [](const testing::TestParamInfo<testdisc::SoundCheck>& info) {
-                             return std::string(info.param.name);
-                         });
+                         korvid::test::RowName());
 
 // The report's counters that say the sound and the picture worked.
 uint64_t figure(const std::string& text, const std::string& pattern) {
