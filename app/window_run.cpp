@@ -115,8 +115,8 @@ int open_window_host(const RunSettings& settings, const GameConfig& config, Cons
     frame_hook.system = &system;
     frame_hook.pads.press_scripted = !c.press.empty();
     frame_hook.pads.port_a = c.controller;
-    frame_hook.pads.bus = c.maple.get();
-    frame_hook.pads.rumble_sink = &c.rumble_sink;
+    frame_hook.pads.hot_plug.bus = c.maple.get();
+    frame_hook.pads.hot_plug.rumble_sink = &c.rumble_sink;
     frame_hook.unthrottled = &c.unthrottled;
     c.unthrottled = settings.unthrottled;
     system.spg.vblank_hook = frame_hook;

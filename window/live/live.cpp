@@ -3,13 +3,12 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 
 #include "console/core/dc_memory.h"
 #include "console/pvr/core.h"
 #include "guest/runtime/env.h"
 #include "window/input/bindings_path.h"
+#include "window/input/bindings_store.h"
 
 namespace {
 
@@ -101,21 +100,7 @@ bool Live::open(unsigned scale, bool validation, const std::string& title, float
     return true;
 }
 
-void Live::load_bindings() {
-    korvid::input::Bindings value = korvid::input::default_bindings();
-    if (!bindings_path.empty()) {
-        std::ifstream in(bindings_path, std::ios::binary);
-        if (in) {
-            const std::string text{std::istreambuf_iterator<char>(in), {}};
-            std::string warnings;
-            value = korvid::input::parse_bindings(text, warnings);
-            if (!warnings.empty())
-                std::fprintf(stderr, "%s:\n%s", bindings_path.c_str(), warnings.c_str());
-            std::printf("bindings: %s\n", bindings_path.c_str());
-        }
-    }
-    window.set_bindings(value);
-}
+void Live::load_bindings() { window.set_bindings(korvid::input::load_bindings_file(bindings_path)); }
 
 void Live::apply_render_target_request() {
     bool changed = false;

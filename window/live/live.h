@@ -22,6 +22,8 @@
 #include "render/present/presenter.h"
 #include "render/vk/offscreen_target.h"
 #include "render/vk/renderer.h"
+#include "window/bindings_screen/bindings_screen.h"
+#include "window/pads/controller_ports.h"
 #include "window/vk/window.h"
 
 namespace korvid {
@@ -40,18 +42,13 @@ class Bus;
 }
 }  // namespace korvid
 
-// The vibration packs' way to the gamepads: (port, strength 0-1, milliseconds).
-using PadRumbleSink = std::function<void(std::uint32_t, float, std::uint32_t)>;
-
 // What the input step needs of the console: port A's controller, whether --press scripts it,
-// the bus with the controllers that further gamepads connect on ports B to D, and the rumble
-// sink their vibration packs forward to.
+// and the controllers that further gamepads connect on ports B to D with the bus they sit on
+// and the rumble sink their vibration packs forward to.
 struct PadContext {
     bool press_scripted = false;
     korvid::maple::Controller* port_a = nullptr;
-    korvid::maple::Bus* bus = nullptr;
-    const PadRumbleSink* rumble_sink = nullptr;
-    std::array<korvid::maple::Controller*, 3> ports_b_to_d{};
+    korvid::input::HotPlugPorts hot_plug;
 };
 
 class Live {

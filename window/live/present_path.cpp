@@ -10,7 +10,8 @@
 #include "console/host/extension.h"
 #include "console/pvr/core.h"
 #include "window/live/live.h"
-#include "window/vk/bitmap_font.h"
+#include "window/bindings_screen/bitmap_font.h"
+#include "window/bindings_screen/screen_keys.h"
 
 namespace {
 
@@ -124,41 +125,14 @@ bool Live::present(std::uint64_t frame, std::uint64_t cycles) {
         if (bindings_screen.is_open) {
             close_bindings_screen();
         } else {
-            bindings_screen.open(window.bindings);
-            bindings_save_needed = false;
-            escape_latch = false;
-            window.escape_quits = false;
+            korvid::input::open_bindings_screen(bindings_screen, window, bindings_save_needed,
+                                                escape_latch);
         }
-    } else if (bindings_screen.is_open) {
-        korvid::input::Binding captured;
-        bool cancelled = false;
-        bool acted = false;
-        if (window.take_captured_input(captured, cancelled)) {
-            bindings_screen.on_captured_input(captured, cancelled);
-            acted = true;
-        } else if (window.key_pressed(host_key::escape)) {
-            bindings_screen.back();
-            if (!bindings_screen.is_open) close_bindings_screen();
-        } else {
-            const std::size_t devices = window.device_names.size();
-            if (window.key_pressed(host_key::up)) bindings_screen.move_cursor(-1);
-            if (window.key_pressed(host_key::down)) bindings_screen.move_cursor(1);
-            if (window.key_pressed(host_key::left)) bindings_screen.adjust(-1, devices);
-            if (window.key_pressed(host_key::right)) bindings_screen.adjust(1, devices);
-            if (window.key_pressed(host_key::enter) || window.key_pressed(host_key::z)) {
-                if (bindings_screen.activate() == 1) {
-                    close_bindings_screen();
-                } else if (bindings_screen.capturing) {
-                    window.begin_capture();
-                }
-            }
-            acted = true;
-        }
-        if (acted && bindings_screen.dirty) {
-            bindings_screen.dirty = false;
-            bindings_save_needed = true;
-            window.set_bindings(bindings_screen.working);
-        }
+    } else if (bindings_screen.is_open &&
+               korvid::input::handle_bindings_screen_keys(bindings_screen, window,
+                                                          window.device_names.size(),
+                                                          bindings_save_needed)) {
+        close_bindings_screen();
     }
 
     korvid::render::FramebufferInfo info;
@@ -246,7 +220,7 @@ bool Live::present(std::uint64_t frame, std::uint64_t cycles) {
                                                   std::uint32_t h) {
             if (fps_shown) draw_fps_counter(fps, speed, pixels, w, h);
             if (bindings_screen.is_open)
-                bindings_screen.draw(pixels, w, h, w, window.device_names);
+                bindings_screen.draw(pixels, w, w, h, window.device_names);
         };
         if (cpu_overlay && source.pixels) {
             overlay_scratch.assign(source.pixels,
@@ -257,7 +231,7 @@ bool Live::present(std::uint64_t frame, std::uint64_t cycles) {
                 if (e->overlay_visible())
                     e->draw_overlay(scratch, source.width, source.height, window_w, window_h);
             if (bindings_screen.is_open)
-                bindings_screen.draw(scratch, source.width, source.height, source.width,
+                bindings_screen.draw(scratch, source.width, source.width, source.height,
                                      window.device_names);
             frame_presenter.upload(commands, scratch, source.width, source.height);
         } else if (!fps_shown && !bindings_screen.is_open) {

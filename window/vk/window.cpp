@@ -14,8 +14,6 @@ namespace {
 constexpr std::uint32_t slot_count = 2;
 constexpr std::uint32_t render_finished_count = 8;
 
-const char* const mouse_button_names[] = {"left", "middle", "right", "x1", "x2"};
-
 bool create_semaphore(VkDevice device, VkSemaphore& semaphore, std::string& error) {
     VkSemaphoreCreateInfo info{VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO};
     semaphore = VK_NULL_HANDLE;
@@ -29,31 +27,6 @@ bool create_signalled_fence(VkDevice device, VkFence& fence, std::string& error)
     fence = VK_NULL_HANDLE;
     return checked(error, "vkCreateFence", " for the window",
                    [&] { return vkCreateFence(device, &info, nullptr, &fence); });
-}
-
-Window::ResolvedInput resolve_keyboard(const input::Binding& b) {
-    Window::ResolvedInput out;
-    if (b.kind == input::BindingKind::key) {
-        const std::int32_t scancode = sdl::scancode_from_name(b.name);
-        if (scancode != 0) out = {std::uint32_t(input::BindingKind::key), scancode, 1};
-    } else if (b.kind == input::BindingKind::mouse) {
-        for (std::int32_t i = 0; i < 5; ++i)
-            if (b.name == mouse_button_names[i])
-                out = {std::uint32_t(input::BindingKind::mouse), i + 1, 1};
-    }
-    return out;
-}
-
-Window::ResolvedInput resolve_gamepad(const input::Binding& b) {
-    Window::ResolvedInput out;
-    if (b.kind == input::BindingKind::button) {
-        const int button = sdl::gamepad_button_from_name(b.name);
-        if (button >= 0) out = {std::uint32_t(input::BindingKind::button), button, 1};
-    } else if (b.kind == input::BindingKind::axis) {
-        const int axis = sdl::gamepad_axis_from_name(b.name);
-        if (axis >= 0) out = {std::uint32_t(input::BindingKind::axis), axis, b.direction};
-    }
-    return out;
 }
 
 }  // namespace
@@ -200,17 +173,12 @@ void Window::destroy() {
     if (surface && context.instance) vkDestroySurfaceKHR(context.instance, surface, nullptr);
     surface = VK_NULL_HANDLE;
     context.destroy();
-    for (sdl::Gamepad* pad : gamepads) sdl::close_gamepad(pad);
-    gamepads.clear();
+    input::close_gamepads(gamepads, device_names);
     device_names.clear();
     if (sdl_window) {
         if (relative_mouse) apply_relative_mouse(false);
         aim_active = false;
-        mouse_buttons = 0;
-        mouse_motion[0] = mouse_motion[1] = 0;
-        mouse_stick[0] = mouse_stick[1] = 0;
-        aim_motion[0] = aim_motion[1] = 0;
-        right_stick[0] = right_stick[1] = 0;
+        clear_mouse();
         sdl::destroy_window(sdl_window);
         sdl_window = nullptr;
         sdl::quit_subsystem(sdl::init_gamepad | sdl::init_video);
@@ -228,32 +196,7 @@ void Window::pump_events(int timeout_ms) {
     sdl::run_main_thread_tasks();
 }
 
-void Window::refresh_gamepads() {
-    for (sdl::Gamepad* pad : gamepads) sdl::close_gamepad(pad);
-    gamepads.clear();
-    device_names.assign(1, "KEYBOARD");
-    const int count = sdl::joystick_count();
-    for (int i = 0; i < count; ++i) {
-        if (!sdl::is_gamepad(i)) continue;
-        sdl::Gamepad* pad = sdl::open_gamepad(i);
-        if (!pad) continue;
-        gamepads.push_back(pad);
-        const std::string name = sdl::gamepad_name(pad);
-        device_names.push_back(name.empty() ? "GAMEPAD" : name);
-    }
-}
-
-void Window::set_bindings(const input::Bindings& value) {
-    if (!bindings.mouse_aim && value.mouse_aim) mouse_aim_on = true;
-    bindings = value;
-    for (std::uint32_t k = 0; k < input::pad_control_count; ++k) {
-        resolved[0][k] = resolve_keyboard(bindings.keyboard[k]);
-        resolved[1][k] = resolve_keyboard(bindings.keyboard_second[k]);
-        resolved[2][k] = resolve_gamepad(bindings.gamepad[k]);
-        resolved[3][k] = resolve_gamepad(bindings.gamepad_second[k]);
-    }
-    sdl::clear_error();
-}
+void Window::refresh_gamepads() { input::open_gamepads(gamepads, device_names); }
 
 void Window::apply_fullscreen(bool on) {
     if (!threaded || sdl::is_main_thread()) {

@@ -24,19 +24,15 @@
 #include "window/sdl/events.h"
 #include "window/sdl/gamepad.h"
 #include "window/sdl/sdl.h"
-#include "window/vk/input_model.h"
+#include "window/input/input_poller.h"
+#include "window/input/sdl_input_devices.h"
 
 namespace korvid::render::vk {
 
 class DxgiPresenter;
 
 // The sixteen host keys the window reports, as indexes of key_held and key_pressed.
-namespace host_key {
-inline constexpr int up = 0, down = 1, left = 2, right = 3, z = 4, x = 5, a = 6, s = 7,
-                     enter = 8, q = 9, w = 10, f12 = 11, f11 = 12, f10 = 13, f1 = 14,
-                     escape = 15;
-inline constexpr int count = 16;
-}  // namespace host_key
+namespace host_key = input::host_key;
 
 // A swapchain or shared image's pixels as packed RGB, whatever the chain's byte order; false for
 // a format that is not 8-bit RGBA or BGRA.
@@ -48,20 +44,14 @@ bool presentable_to_rgb(VkFormat format, const std::uint8_t* pixels, std::size_t
 VkRenderPass create_window_render_pass(VkDevice device, VkFormat format, VkFormat depth_format,
                                        VkImageLayout final_layout, std::string& error);
 
-class Window {
+// The input side (events, host keys, mouse, the four controllers, capture and rumble) is the
+// poller's, over this window's keyboard, gamepads, focus, fullscreen and relative mouse.
+class Window : public input::InputPoller {
 public:
     struct EventQueue {
         std::mutex mutex;
         std::vector<sdl::Event> events;
     };
-
-    // A binding turned into SDL codes: a scan code, a mouse button 1-5, a gamepad button or axis.
-    struct ResolvedInput {
-        std::uint32_t kind = 0;  // input::BindingKind
-        std::int32_t code = 0;
-        std::int32_t direction = 1;
-    };
-    using ResolvedTable = std::array<ResolvedInput, input::pad_control_count>;
 
     Window();
     Window(const Window&) = delete;
@@ -78,7 +68,6 @@ public:
     // then runs the requests the game thread posted.
     void pump_events(int timeout_ms);
 
-    void set_bindings(const input::Bindings& value);
     void refresh_gamepads();
     void set_fullscreen(bool on);
     float display_refresh_hz() const;
@@ -102,20 +91,13 @@ public:
                                    std::uint32_t& height);
     std::string presentation_name() const;
 
-    // Input on the game thread: events, host keys and the four controllers.
+    // Input on the game thread: takes the queued events (or SDL's, unthreaded) and updates host
+    // keys, mouse and the four controllers; false once the window should close.
     bool poll();
-    void begin_capture();
-    void end_capture();
-    bool take_captured_input(input::Binding& binding, bool& cancelled);
-    bool key_held(int index) const { return keys_held[index]; }
-    bool key_pressed(int index) const { return keys_pressed[index]; }
-    bool pad_button(unsigned port, unsigned control) const;
-    float pad_value(unsigned port, unsigned control) const;
-    host::AimInput aim_input();
-    void rumble(unsigned port, float strength, unsigned milliseconds);
+    void rumble(unsigned port, float strength, unsigned milliseconds) {
+        InputPoller::rumble(input_devices_, port, strength, milliseconds);
+    }
 
-    std::function<bool(const sdl::Event*)> event_filter;
-    float rumble_scale = 1.0f;
     sdl::Window* sdl_window = nullptr;
     VkContext context;
     VkSurfaceKHR surface = VK_NULL_HANDLE;
@@ -138,46 +120,39 @@ public:
     std::uint32_t frame_slot = 0;
     std::uint32_t presented_image = 0;
 
-    std::array<bool, host_key::count> keys_held{};
-    std::array<bool, host_key::count> keys_pressed{};
-    bool open = true;
     bool threaded = false;
     std::shared_ptr<EventQueue> event_queue;
     bool fullscreen = false;
     std::string error;
-    input::Bindings bindings;
-    // From the keyboard, second keyboard, gamepad and second gamepad tables.
-    std::array<ResolvedTable, 4> resolved{};
-    std::array<std::array<bool, input::pad_control_count>, 4> pad_buttons{};
-    std::array<std::array<float, input::pad_control_count>, 4> pad_values{};
-    std::array<std::array<float, input::pad_control_count>, 4> ramp{};
-    std::uint64_t last_poll = 0;
-    std::vector<sdl::Gamepad*> gamepads;
+    std::vector<sdl::Gamepad*> gamepads;  // gamepad i drives controller port i
     std::vector<std::string> device_names;
-    bool capturing = false;
-    bool captured = false;
-    bool capture_cancelled = false;
-    bool escape_quits = true;
-    bool back_opens_bindings = true;
-    bool overlay_visible = false;
-    std::uint32_t mouse_buttons = 0;
-    float mouse_motion[2] = {0, 0};
-    float mouse_stick[2] = {0, 0};
-    float aim_motion[2] = {0, 0};
-    float right_stick[2] = {0, 0};
     bool relative_mouse = false;
-    bool mouse_aim_on = true;
-    bool mouse_stick_enabled = true;
-    bool aim_active = false;
     std::uint32_t present_mode = 0;  // 0 vsync (FIFO), 1 mailbox, 2 immediate
     std::uint32_t present_path = 0;  // 2: DXGI flip model; anything else the Vulkan swapchain
     std::unique_ptr<DxgiPresenter> dxgi;
-    input::Binding captured_binding;
 
     // The surface lacked the asked-for present mode at the last chain creation.
     bool present_mode_fell_back = false;
 
 private:
+    // The poller's view of this window.
+    class InputDevices final : public input::SdlInputDevices {
+    public:
+        explicit InputDevices(Window& window)
+            : SdlInputDevices(window.gamepads, window.device_names), window_(window) {}
+        bool has_window() const override { return window_.sdl_window != nullptr; }
+        bool has_input_focus() const override {
+            return sdl::window_has_input_focus(window_.sdl_window);
+        }
+        bool fullscreen() const override { return window_.fullscreen; }
+        void set_fullscreen(bool on) override { window_.apply_fullscreen(on); }
+        bool relative_mouse() const override { return window_.relative_mouse; }
+        void set_relative_mouse(bool on) override { window_.apply_relative_mouse(on); }
+
+    private:
+        Window& window_;
+    };
+
     bool create_vk_swapchain(std::uint32_t& image_count);
     VkPresentModeKHR choose_present_mode();
     bool create_framebuffers(std::uint32_t image_count);
@@ -197,6 +172,7 @@ private:
     std::uint32_t copy_width_ = 0;
     std::uint32_t copy_height_ = 0;
     VkFormat copy_format_ = VK_FORMAT_UNDEFINED;
+    InputDevices input_devices_{*this};
 };
 
 }  // namespace korvid::render::vk
