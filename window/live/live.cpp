@@ -25,8 +25,7 @@ std::uint32_t render_width(std::uint32_t scale, float aspect) {
 
 }  // namespace
 
-Live::Live(korvid::mem::DcMemory& memory_, korvid::pvr::Core& pvr_)
-    : memory(memory_), pvr(pvr_) {
+Live::Live(korvid::mem::DcMemory& memory_, korvid::pvr::Core& pvr_) : memory(memory_), pvr(pvr_) {
     frame_target.readback = true;
     // The in-between frame is sampled straight from its image by the present path.
     interpolation_target.readback = false;
@@ -85,12 +84,11 @@ bool Live::open(unsigned scale, bool validation, const std::string& title, float
             const auto start = std::chrono::steady_clock::now();
             renderer.load_pipeline_cache(bindings_file.substr(0, separator + 1) +
                                          "pipeline_cache.bin");
-            const double ms = std::chrono::duration<double, std::milli>(
-                                  std::chrono::steady_clock::now() - start)
-                                  .count();
+            const double ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                    .count();
             if (renderer.pipelines_prepared != 0)
-                std::printf("pipelines: %u prepared in %.1f ms\n", renderer.pipelines_prepared,
-                            ms);
+                std::printf("pipelines: %u prepared in %.1f ms\n", renderer.pipelines_prepared, ms);
         }
     }
     renderer.set_memory(memory.vram, vram_bytes, pvr.regs.data() + palette_ram,
@@ -100,7 +98,9 @@ bool Live::open(unsigned scale, bool validation, const std::string& title, float
     return true;
 }
 
-void Live::load_bindings() { window.set_bindings(korvid::input::load_bindings_file(bindings_path)); }
+void Live::load_bindings() {
+    window.set_bindings(korvid::input::load_bindings_file(bindings_path));
+}
 
 void Live::apply_render_target_request() {
     bool changed = false;

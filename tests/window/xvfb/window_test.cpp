@@ -19,7 +19,8 @@ namespace {
 class WindowTest : public testing::Test {
 protected:
     void SetUp() override {
-        setenv("VK_LAYER_ENABLES", "VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT", 1);
+        setenv("VK_LAYER_ENABLES", "VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT",
+               1);
         clear_injected_failures();
         testing::internal::CaptureStderr();
     }
