@@ -42,7 +42,8 @@ bool Live::open(unsigned scale, bool validation, const std::string& title, float
     const std::uint32_t width = render_width(scale, render_aspect);
     const std::uint32_t height = scale * 480;
     const double window_aspect = render_aspect > 0 ? double(render_aspect) : 4.0 / 3.0;
-    const int window_width = int(window_aspect * 720.0);
+    // 4/3 x 720 is 960 exactly, which the rounded product must not fall short of.
+    const int window_width = int(window_aspect * 720.0 + 1e-6);
 
     if (!window.create(title, window_width, 720, validation)) {
         error = window.error;

@@ -23,6 +23,18 @@ using korvid::test::read_bytes;
 
 const std::string kProgram = WINDOW_TEST_PROGRAM;
 
+// The environment of every windowed run. Under the sanitizers the program's leak check runs after
+// the Vulkan driver was unloaded, when what the driver keeps can no longer be told from the
+// program's own; the window's own objects are checked in process by the window tests.
+std::vector<std::pair<std::string, std::string>> run_environment(const fs::path& dir) {
+    std::vector<std::pair<std::string, std::string>> env = {
+        {"XDG_DATA_HOME", (dir / "data").string()}, {"HOME", dir.string()}};
+#ifdef __SANITIZE_ADDRESS__
+    env.emplace_back("LSAN_OPTIONS", "detect_leaks=0");
+#endif
+    return env;
+}
+
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
@@ -75,8 +87,7 @@ protected:
         std::vector<std::string> command = {kProgram, "--config", config(guest), "--window",
                                             "--validation"};
         command.insert(command.end(), args.begin(), args.end());
-        env.emplace_back("XDG_DATA_HOME", (dir.path() / "data").string());
-        env.emplace_back("HOME", dir.path().string());
+        for (auto& variable : run_environment(dir.path())) env.push_back(std::move(variable));
         if (keys.empty()) return checked(run_command(command, env, dir.path().string()));
         std::string script =
             "\"$0\" \"$@\" & p=$!\n"
@@ -109,6 +120,22 @@ TEST_F(WindowRun, OpensAtTheScaleAndAspectAsked) {
     EXPECT_TRUE(has_line(r.out, "F1 (or a pad's select button) opens the controller bindings"));
     EXPECT_TRUE(has_line(r.err, "swapchain: 1280x720 (window 1280x720)")) << r.err;
     EXPECT_TRUE(has_line(r.out, "stop: frame limit")) << r.out;
+}
+
+TEST_F(WindowRun, TheTexturePackDumpFolderAndRumbleAreReportedAndTheRunGoesOn) {
+    const std::string dump = (dir.path() / "dump").string();
+    const ProgramResult r = run("window_boot_render.bin",
+                                {"--texture-pack", (dir.path() / "no-pack").string(),
+                                 "--dump-textures", dump, "--rumble", "0", "--max-frames", "5"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(line_starting(r.err, "texture pack: "), "") << r.err;
+    EXPECT_TRUE(has_line(r.out, "texture dump: writing new textures to " + dump)) << r.out;
+    EXPECT_TRUE(has_line(r.out, "rumble: 0%")) << r.out;
+    EXPECT_TRUE(has_line(r.out, "stop: frame limit")) << r.out;
+    // At full strength nothing is said.
+    const ProgramResult full =
+        run("window_boot_render.bin", {"--rumble", "100", "--max-frames", "3"});
+    EXPECT_EQ(line_starting(full.out, "rumble: "), "");
 }
 
 TEST_F(WindowRun, WithoutADisplayTheRunEndsWithTheSdlError) {
@@ -315,8 +342,8 @@ TEST_F(WindowRun, TheTestDiscsScreenshotHoldsItsFramebuffer) {
                                               "--screenshot-at", "60",
                                               "--max-frames",    "70",
                                               "--dump-vram",     vram};
-    const ProgramResult r = checked(run_command(
-        command, {{"XDG_DATA_HOME", (dir.path() / "data").string()}}, dir.path().string()));
+    const ProgramResult r =
+        checked(run_command(command, run_environment(dir.path()), dir.path().string()));
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out.find("FAIL "), std::string::npos) << r.out;
     EXPECT_TRUE(has_line(r.out, "window: last shown 640x480 RGB565 at 0x400000, stride +0"))
