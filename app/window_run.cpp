@@ -58,9 +58,9 @@ int open_window_host(const RunSettings& settings, const GameConfig& config, Cons
         std::string error;
         const auto start = std::chrono::steady_clock::now();
         if (pack.scan(settings.texture_pack, &error)) {
-            const double ms = std::chrono::duration<double, std::milli>(
-                                  std::chrono::steady_clock::now() - start)
-                                  .count();
+            const double ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                    .count();
             std::printf("texture pack: %s, %zu textures (indexed in %.1f ms)\n",
                         settings.texture_pack.c_str(), pack.pack_files.size(), ms);
         } else {
@@ -140,29 +140,32 @@ void close_window_host(Console& c) {
         static_cast<unsigned long long>(l.palette_changes));
     const korvid::render::TexturePack& pack = t.pack;
     if (!pack.pack_files.empty() || !pack.dump_dir.empty()) {
-        std::printf("textures: %llu hashed (%.1f ms), %u replaced from the pack (%u failed to "
-                    "load, %.1f ms loading), %u dumped (%.1f ms writing)\n",
-                    static_cast<unsigned long long>(pack.hashed), pack.key_ms, pack.replaced,
-                    pack.failed, pack.load_ms, pack.dumped, pack.dump_ms);
+        std::printf(
+            "textures: %llu hashed (%.1f ms), %u replaced from the pack (%u failed to "
+            "load, %.1f ms loading), %u dumped (%.1f ms writing)\n",
+            static_cast<unsigned long long>(pack.hashed), pack.key_ms, pack.replaced, pack.failed,
+            pack.load_ms, pack.dumped, pack.dump_ms);
     }
     if (l.interpolation_enabled) {
         const double paired =
             l.vertices_seen ? double(l.vertices_paired) * 100.0 / double(l.vertices_seen) : 0.0;
         const double per_blend = l.blended_frames ? l.blend_ms / double(l.blended_frames) : 0.0;
-        std::printf("interpolation: %llu blended frames drawn, %llu presented, %llu camera cuts; "
-                    "%.1f%% of vertices paired, %llu strips not blended (implausible jump); %.2f ms "
-                    "per blend\n",
-                    static_cast<unsigned long long>(l.blended_frames),
-                    static_cast<unsigned long long>(l.interpolated_presented),
-                    static_cast<unsigned long long>(l.camera_cuts), paired,
-                    static_cast<unsigned long long>(l.strips_not_blended), per_blend);
+        std::printf(
+            "interpolation: %llu blended frames drawn, %llu presented, %llu camera cuts; "
+            "%.1f%% of vertices paired, %llu strips not blended (implausible jump); %.2f ms "
+            "per blend\n",
+            static_cast<unsigned long long>(l.blended_frames),
+            static_cast<unsigned long long>(l.interpolated_presented),
+            static_cast<unsigned long long>(l.camera_cuts), paired,
+            static_cast<unsigned long long>(l.strips_not_blended), per_blend);
     }
     l.print_pacing_report();
     l.print_sync_report();
-    std::printf("textures: %u decoded in %.1f ms, uploads recorded in %.1f ms, %llu dropped "
-                "because the guest rewrote them\n",
-                t.textures_created, double(t.decode_ns) / 1e6, double(t.upload_ns) / 1e6,
-                static_cast<unsigned long long>(l.textures_dropped));
+    std::printf(
+        "textures: %u decoded in %.1f ms, uploads recorded in %.1f ms, %llu dropped "
+        "because the guest rewrote them\n",
+        t.textures_created, double(t.decode_ns) / 1e6, double(t.upload_ns) / 1e6,
+        static_cast<unsigned long long>(l.textures_dropped));
     if (l.frames_from_vram != 0)
         std::printf("window: last shown %s\n",
                     korvid::render::describe_framebuffer(l.decoded_image).c_str());

@@ -7,6 +7,7 @@
 #include "console/host/present_view.h"
 #include "render/vk/check.h"
 #include "render/vk/context.h"
+#include "render/vk/graphics_pipeline.h"
 #include "render/vk/shaders.h"
 
 namespace korvid::render::vk {
@@ -22,20 +23,6 @@ const std::uint32_t fragment_spirv[] = {
 const std::uint32_t box_fragment_spirv[] = {
 #include "render/present/shaders/present_box.frag.inc"
 };
-
-VkImageMemoryBarrier image_barrier(VkImage image, VkAccessFlags src, VkAccessFlags dst,
-                                   VkImageLayout from, VkImageLayout to) {
-    VkImageMemoryBarrier b{VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER};
-    b.srcAccessMask = src;
-    b.dstAccessMask = dst;
-    b.oldLayout = from;
-    b.newLayout = to;
-    b.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-    b.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-    b.image = image;
-    b.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
-    return b;
-}
 
 }  // namespace
 
@@ -80,18 +67,8 @@ bool Presenter::create(VkContext& ctx, VkRenderPass pass) {
     render_pass = pass;
     const VkDevice device = ctx.device;
 
-    VkDescriptorSetLayoutBinding binding{};
-    binding.binding = 0;
-    binding.descriptorType = VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
-    binding.descriptorCount = 1;
-    binding.stageFlags = VK_SHADER_STAGE_FRAGMENT_BIT;
-    VkDescriptorSetLayoutCreateInfo layout{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO};
-    layout.bindingCount = 1;
-    layout.pBindings = &binding;
-    if (!checked(error, "vkCreateDescriptorSetLayout", " for the presenter", [&] {
-            return vkCreateDescriptorSetLayout(device, &layout, nullptr, &set_layout);
-        }))
-        return false;
+    set_layout = create_sampler_set_layout(device, error, " for the presenter");
+    if (!set_layout) return false;
 
     // Two sets per slot: the own image's and the last drawn view's.
     constexpr std::uint32_t sets = 2 * slot_count;
@@ -100,9 +77,8 @@ bool Presenter::create(VkContext& ctx, VkRenderPass pass) {
     pool.maxSets = sets;
     pool.poolSizeCount = 1;
     pool.pPoolSizes = &size;
-    if (!checked(error, "vkCreateDescriptorPool", " for the presenter", [&] {
-            return vkCreateDescriptorPool(device, &pool, nullptr, &descriptor_pool);
-        }))
+    if (!checked(error, "vkCreateDescriptorPool", " for the presenter",
+                 [&] { return vkCreateDescriptorPool(device, &pool, nullptr, &descriptor_pool); }))
         return false;
     std::array<VkDescriptorSetLayout, sets> layouts;
     layouts.fill(set_layout);
@@ -111,9 +87,8 @@ bool Presenter::create(VkContext& ctx, VkRenderPass pass) {
     alloc.descriptorPool = descriptor_pool;
     alloc.descriptorSetCount = sets;
     alloc.pSetLayouts = layouts.data();
-    if (!checked(error, "vkAllocateDescriptorSets", " for the presenter", [&] {
-            return vkAllocateDescriptorSets(device, &alloc, allocated.data());
-        }))
+    if (!checked(error, "vkAllocateDescriptorSets", " for the presenter",
+                 [&] { return vkAllocateDescriptorSets(device, &alloc, allocated.data()); }))
         return false;
     for (std::uint32_t s = 0; s < slot_count; ++s) {
         slots[s].upload_set = allocated[2 * s];
@@ -152,84 +127,28 @@ bool Presenter::create(VkContext& ctx, VkRenderPass pass) {
         return false;
     }
 
-    VkPipelineShaderStageCreateInfo stages[2]{};
-    stages[0].sType = VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO;
-    stages[0].stage = VK_SHADER_STAGE_VERTEX_BIT;
-    stages[0].module = vertex_module;
-    stages[0].pName = "main";
-    stages[1].sType = VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO;
-    stages[1].stage = VK_SHADER_STAGE_FRAGMENT_BIT;
-    stages[1].module = fragment_module;
-    stages[1].pName = "main";
-    VkPipelineVertexInputStateCreateInfo vertex_input{
-        VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO};
-    VkPipelineInputAssemblyStateCreateInfo assembly{
-        VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO};
-    assembly.topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
-    VkPipelineViewportStateCreateInfo viewport{VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO};
-    viewport.viewportCount = 1;
-    viewport.scissorCount = 1;
-    VkPipelineRasterizationStateCreateInfo raster{
-        VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_STATE_CREATE_INFO};
-    raster.polygonMode = VK_POLYGON_MODE_FILL;
-    raster.cullMode = VK_CULL_MODE_NONE;
-    raster.frontFace = VK_FRONT_FACE_COUNTER_CLOCKWISE;
-    raster.lineWidth = 1.0f;
-    VkPipelineMultisampleStateCreateInfo multisample{
-        VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO};
-    multisample.rasterizationSamples = VK_SAMPLE_COUNT_1_BIT;
-    VkPipelineDepthStencilStateCreateInfo depth{
-        VK_STRUCTURE_TYPE_PIPELINE_DEPTH_STENCIL_STATE_CREATE_INFO};
-    VkPipelineColorBlendAttachmentState blend{};
-    blend.colorWriteMask = VK_COLOR_COMPONENT_R_BIT | VK_COLOR_COMPONENT_G_BIT |
-                           VK_COLOR_COMPONENT_B_BIT | VK_COLOR_COMPONENT_A_BIT;
+    PipelineState state;
+    state.vertex = vertex_module;
+    state.fragment = fragment_module;
+    state.blend.colorWriteMask = VK_COLOR_COMPONENT_R_BIT | VK_COLOR_COMPONENT_G_BIT |
+                                 VK_COLOR_COMPONENT_B_BIT | VK_COLOR_COMPONENT_A_BIT;
     if (premultiplied) {
-        blend.blendEnable = VK_TRUE;
-        blend.srcColorBlendFactor = VK_BLEND_FACTOR_ONE;
-        blend.dstColorBlendFactor = VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA;
-        blend.colorBlendOp = VK_BLEND_OP_ADD;
-        blend.srcAlphaBlendFactor = VK_BLEND_FACTOR_ONE;
-        blend.dstAlphaBlendFactor = VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA;
-        blend.alphaBlendOp = VK_BLEND_OP_ADD;
+        state.blend.blendEnable = VK_TRUE;
+        state.blend.srcColorBlendFactor = VK_BLEND_FACTOR_ONE;
+        state.blend.dstColorBlendFactor = VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA;
+        state.blend.colorBlendOp = VK_BLEND_OP_ADD;
+        state.blend.srcAlphaBlendFactor = VK_BLEND_FACTOR_ONE;
+        state.blend.dstAlphaBlendFactor = VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA;
+        state.blend.alphaBlendOp = VK_BLEND_OP_ADD;
     }
-    VkPipelineColorBlendStateCreateInfo colour{
-        VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO};
-    colour.attachmentCount = 1;
-    colour.pAttachments = &blend;
-    const VkDynamicState dynamic_states[] = {VK_DYNAMIC_STATE_VIEWPORT, VK_DYNAMIC_STATE_SCISSOR};
-    VkPipelineDynamicStateCreateInfo dynamic{VK_STRUCTURE_TYPE_PIPELINE_DYNAMIC_STATE_CREATE_INFO};
-    dynamic.dynamicStateCount = 2;
-    dynamic.pDynamicStates = dynamic_states;
-
-    VkGraphicsPipelineCreateInfo info{VK_STRUCTURE_TYPE_GRAPHICS_PIPELINE_CREATE_INFO};
-    info.stageCount = 2;
-    info.pStages = stages;
-    info.pVertexInputState = &vertex_input;
-    info.pInputAssemblyState = &assembly;
-    info.pViewportState = &viewport;
-    info.pRasterizationState = &raster;
-    info.pMultisampleState = &multisample;
-    info.pDepthStencilState = &depth;
-    info.pColorBlendState = &colour;
-    info.pDynamicState = &dynamic;
-    info.layout = pipeline_layout;
-    info.renderPass = render_pass;
-    info.subpass = 0;
-    if (!checked(error, "vkCreateGraphicsPipelines", " for the presenter", [&] {
-            return vkCreateGraphicsPipelines(device, VK_NULL_HANDLE, 1, &info, nullptr, &pipeline);
-        })) {
-        pipeline = VK_NULL_HANDLE;
-        return false;
-    }
+    pipeline = create_graphics_pipeline(device, VK_NULL_HANDLE, pipeline_layout, render_pass, state,
+                                        error, " for the presenter");
+    if (!pipeline) return false;
     // The same with the box filter; one sample per pixel is far cheaper without its loop.
-    stages[1].module = box_fragment_module;
-    if (!checked(error, "vkCreateGraphicsPipelines", " for the presenter", [&] {
-            return vkCreateGraphicsPipelines(device, VK_NULL_HANDLE, 1, &info, nullptr,
-                                             &box_pipeline);
-        })) {
-        box_pipeline = VK_NULL_HANDLE;
-        return false;
-    }
+    state.fragment = box_fragment_module;
+    box_pipeline = create_graphics_pipeline(device, VK_NULL_HANDLE, pipeline_layout, render_pass,
+                                            state, error, " for the presenter");
+    if (!box_pipeline) return false;
     return true;
 }
 
@@ -264,57 +183,10 @@ bool Presenter::ensure_image(std::uint32_t width, std::uint32_t height) {
     image_width = image_height = 0;
     for (Slot& s : slots) s.upload_set_current = false;
 
-    const VkDevice device = context->device;
-    VkImageCreateInfo info{VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO};
-    info.imageType = VK_IMAGE_TYPE_2D;
-    info.format = VK_FORMAT_R8G8B8A8_UNORM;
-    info.extent = {width, height, 1};
-    info.mipLevels = 1;
-    info.arrayLayers = 1;
-    info.samples = VK_SAMPLE_COUNT_1_BIT;
-    info.tiling = VK_IMAGE_TILING_OPTIMAL;
-    info.usage = VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT;
-    info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
-    info.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
-    if (!checked(error, "vkCreateImage", " for the presenter",
-                 [&] { return vkCreateImage(device, &info, nullptr, &image.image); })) {
-        image.image = VK_NULL_HANDLE;
+    if (!create_image(*context, VK_FORMAT_R8G8B8A8_UNORM, width, height, 1,
+                      VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT,
+                      VK_IMAGE_ASPECT_COLOR_BIT, image, error))
         return false;
-    }
-    VkMemoryRequirements req;
-    vkGetImageMemoryRequirements(device, image.image, &req);
-    const std::uint32_t type = find_memory_type(context->physical_device, req.memoryTypeBits,
-                                                VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
-    if (type == no_memory_type) {
-        error = "no device-local memory for the presenter's image";
-        destroy_image(device, image);
-        return false;
-    }
-    VkMemoryAllocateInfo alloc{VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO};
-    alloc.allocationSize = req.size;
-    alloc.memoryTypeIndex = type;
-    if (!checked(error, "vkAllocateMemory", " for the presenter's image",
-                 [&] { return vkAllocateMemory(device, &alloc, nullptr, &image.memory); })) {
-        image.memory = VK_NULL_HANDLE;
-        destroy_image(device, image);
-        return false;
-    }
-    if (!checked(error, "vkBindImageMemory", " for the presenter's image",
-                 [&] { return vkBindImageMemory(device, image.image, image.memory, 0); })) {
-        destroy_image(device, image);
-        return false;
-    }
-    VkImageViewCreateInfo view{VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO};
-    view.image = image.image;
-    view.viewType = VK_IMAGE_VIEW_TYPE_2D;
-    view.format = VK_FORMAT_R8G8B8A8_UNORM;
-    view.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
-    if (!checked(error, "vkCreateImageView", " for the presenter",
-                 [&] { return vkCreateImageView(device, &view, nullptr, &image.view); })) {
-        image.view = VK_NULL_HANDLE;
-        destroy_image(device, image);
-        return false;
-    }
     image_width = width;
     image_height = height;
     return true;
@@ -340,24 +212,23 @@ bool Presenter::upload(VkCommandBuffer commands, const std::uint32_t* pixels, st
     }
 
     const VkImageMemoryBarrier to_transfer =
-        image_ready ? image_barrier(image.image, VK_ACCESS_SHADER_READ_BIT,
-                                    VK_ACCESS_TRANSFER_WRITE_BIT,
-                                    VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
-                                    VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL)
-                    : image_barrier(image.image, 0, VK_ACCESS_TRANSFER_WRITE_BIT,
-                                    VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
-    vkCmdPipelineBarrier(commands,
-                         image_ready ? VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT
-                                     : VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT,
-                         VK_PIPELINE_STAGE_TRANSFER_BIT, 0, 0, nullptr, 0, nullptr, 1,
-                         &to_transfer);
+        image_ready
+            ? colour_barrier(image.image, 1, VK_ACCESS_SHADER_READ_BIT,
+                             VK_ACCESS_TRANSFER_WRITE_BIT, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
+                             VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL)
+            : colour_barrier(image.image, 1, 0, VK_ACCESS_TRANSFER_WRITE_BIT,
+                             VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
+    vkCmdPipelineBarrier(
+        commands,
+        image_ready ? VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT : VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT,
+        VK_PIPELINE_STAGE_TRANSFER_BIT, 0, 0, nullptr, 0, nullptr, 1, &to_transfer);
     VkBufferImageCopy region{};
     region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
     region.imageExtent = {width, height, 1};
     vkCmdCopyBufferToImage(commands, current.staging.buffer, image.image,
                            VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &region);
-    const VkImageMemoryBarrier to_shader = image_barrier(
-        image.image, VK_ACCESS_TRANSFER_WRITE_BIT, VK_ACCESS_SHADER_READ_BIT,
+    const VkImageMemoryBarrier to_shader = colour_barrier(
+        image.image, 1, VK_ACCESS_TRANSFER_WRITE_BIT, VK_ACCESS_SHADER_READ_BIT,
         VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
     vkCmdPipelineBarrier(commands, VK_PIPELINE_STAGE_TRANSFER_BIT,
                          VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT, 0, 0, nullptr, 0, nullptr, 1,
@@ -395,9 +266,9 @@ bool Presenter::draw(VkCommandBuffer commands, VkDescriptorSet set, std::uint32_
                      std::uint32_t window_height) {
     if (!pipeline || window_width == 0 || window_height == 0 || width == 0 || height == 0)
         return false;
-    const PresentConstants pc = present_constants(premultiplied, present_fit_mode,
-                                                  present_display_aspect, width, height,
-                                                  window_width, window_height);
+    const PresentConstants pc =
+        present_constants(premultiplied, present_fit_mode, present_display_aspect, width, height,
+                          window_width, window_height);
     const bool box = box_filter_taps(pc.ratio[0]) > 1 || box_filter_taps(pc.ratio[1]) > 1;
     vkCmdBindPipeline(commands, VK_PIPELINE_BIND_POINT_GRAPHICS, box ? box_pipeline : pipeline);
     vkCmdBindDescriptorSets(commands, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_layout, 0, 1, &set,

@@ -50,8 +50,8 @@ class Presenter {
 public:
     static constexpr std::uint32_t slot_count = 2;
 
-    using Fill = std::function<void(std::uint32_t* pixels, std::uint32_t width,
-                                    std::uint32_t height)>;
+    using Fill =
+        std::function<void(std::uint32_t* pixels, std::uint32_t width, std::uint32_t height)>;
 
     Presenter() = default;
     Presenter(const Presenter&) = delete;

@@ -18,8 +18,9 @@ VkPipeline create_graphics_pipeline(VkDevice device, VkPipelineCache cache, VkPi
     stages[1].pName = "main";
 
     VkPipelineVertexInputStateCreateInfo input{VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO};
-    input.vertexBindingDescriptionCount = 1;
-    input.pVertexBindingDescriptions = &state.binding;
+    // A pipeline without vertex attributes (the vertices come from gl_VertexIndex) has no binding.
+    input.vertexBindingDescriptionCount = state.attributes.empty() ? 0 : 1;
+    input.pVertexBindingDescriptions = state.attributes.empty() ? nullptr : &state.binding;
     input.vertexAttributeDescriptionCount = std::uint32_t(state.attributes.size());
     input.pVertexAttributeDescriptions = state.attributes.data();
     VkPipelineInputAssemblyStateCreateInfo assembly{VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO};
@@ -60,6 +61,23 @@ VkPipeline create_graphics_pipeline(VkDevice device, VkPipelineCache cache, VkPi
     if (!checked(error, "vkCreateGraphicsPipelines", detail, [&] {
             return vkCreateGraphicsPipelines(device, cache, 1, &info, nullptr, &made);
         }))
+        return VK_NULL_HANDLE;
+    return made;
+}
+
+VkDescriptorSetLayout create_sampler_set_layout(VkDevice device, std::string& error,
+                                                std::string_view detail) {
+    VkDescriptorSetLayoutBinding binding{};
+    binding.binding = 0;
+    binding.descriptorType = VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
+    binding.descriptorCount = 1;
+    binding.stageFlags = VK_SHADER_STAGE_FRAGMENT_BIT;
+    VkDescriptorSetLayoutCreateInfo layout{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO};
+    layout.bindingCount = 1;
+    layout.pBindings = &binding;
+    VkDescriptorSetLayout made = VK_NULL_HANDLE;
+    if (!checked(error, "vkCreateDescriptorSetLayout", detail,
+                 [&] { return vkCreateDescriptorSetLayout(device, &layout, nullptr, &made); }))
         return VK_NULL_HANDLE;
     return made;
 }

@@ -30,4 +30,9 @@ VkPipeline create_graphics_pipeline(VkDevice device, VkPipelineCache cache, VkPi
                                     VkRenderPass render_pass, const PipelineState& state,
                                     std::string& error, std::string_view detail);
 
+// A descriptor set layout of one combined image sampler at binding 0 for the fragment stage;
+// on failure `error` is "vkCreateDescriptorSetLayout failed<detail>" and null is returned.
+VkDescriptorSetLayout create_sampler_set_layout(VkDevice device, std::string& error,
+                                                std::string_view detail);
+
 }  // namespace korvid::render::vk

@@ -2,6 +2,7 @@
 
 #include "render/vk/check.h"
 #include "render/vk/context.h"
+#include "render/vk/render_pass.h"
 #include "render/vk/renderer.h"
 
 namespace korvid::render::vk {
@@ -11,32 +12,6 @@ namespace {
 constexpr const char* gpu_timeout = "the GPU did not finish the frame within a second";
 
 VkRenderPass make_render_pass(VkDevice device, VkFormat depth_format, std::string& error) {
-    VkAttachmentDescription attachments[2]{};
-    attachments[0].format = VK_FORMAT_R8G8B8A8_UNORM;
-    attachments[0].samples = VK_SAMPLE_COUNT_1_BIT;
-    attachments[0].loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
-    attachments[0].storeOp = VK_ATTACHMENT_STORE_OP_STORE;
-    attachments[0].stencilLoadOp = VK_ATTACHMENT_LOAD_OP_DONT_CARE;
-    attachments[0].stencilStoreOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
-    attachments[0].initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
-    attachments[0].finalLayout = VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL;
-    attachments[1].format = depth_format;
-    attachments[1].samples = VK_SAMPLE_COUNT_1_BIT;
-    attachments[1].loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
-    attachments[1].storeOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
-    attachments[1].stencilLoadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
-    attachments[1].stencilStoreOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
-    attachments[1].initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
-    attachments[1].finalLayout = VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL;
-
-    VkAttachmentReference colour_ref{0, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL};
-    VkAttachmentReference depth_ref{1, VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL};
-    VkSubpassDescription subpass{};
-    subpass.pipelineBindPoint = VK_PIPELINE_BIND_POINT_GRAPHICS;
-    subpass.colorAttachmentCount = 1;
-    subpass.pColorAttachments = &colour_ref;
-    subpass.pDepthStencilAttachment = &depth_ref;
-
     VkSubpassDependency dependencies[2]{};
     // The previous picture's copy or sampling and the previous depth use finish before this
     // pass clears both attachments.
@@ -62,18 +37,10 @@ VkRenderPass make_render_pass(VkDevice device, VkFormat depth_format, std::strin
     dependencies[1].dstStageMask = VK_PIPELINE_STAGE_TRANSFER_BIT;
     dependencies[1].dstAccessMask = VK_ACCESS_TRANSFER_READ_BIT;
 
-    VkRenderPassCreateInfo info{VK_STRUCTURE_TYPE_RENDER_PASS_CREATE_INFO};
-    info.attachmentCount = 2;
-    info.pAttachments = attachments;
-    info.subpassCount = 1;
-    info.pSubpasses = &subpass;
-    info.dependencyCount = 2;
-    info.pDependencies = dependencies;
-    VkRenderPass pass = VK_NULL_HANDLE;
-    if (!checked(error, "vkCreateRenderPass", " for the offscreen target",
-                 [&] { return vkCreateRenderPass(device, &info, nullptr, &pass); }))
-        return VK_NULL_HANDLE;
-    return pass;
+    return create_colour_depth_render_pass(device, VK_FORMAT_R8G8B8A8_UNORM,
+                                           VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, depth_format,
+                                           VK_ATTACHMENT_LOAD_OP_CLEAR, dependencies,
+                                           " for the offscreen target", error);
 }
 
 // The copy of the whole colour image into the readback buffer, made visible to host reads.

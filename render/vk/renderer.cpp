@@ -13,15 +13,7 @@ namespace korvid::render::vk {
 namespace {
 
 VkShaderModule make_module(VkDevice device, std::span<const std::uint32_t> code) {
-    VkShaderModuleCreateInfo info{VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO};
-    info.codeSize = code.size_bytes();
-    info.pCode = code.data();
-    VkShaderModule module = VK_NULL_HANDLE;
-    std::string ignored;
-    if (!checked(ignored, "vkCreateShaderModule", "",
-                 [&] { return vkCreateShaderModule(device, &info, nullptr, &module); }))
-        return VK_NULL_HANDLE;
-    return module;
+    return create_shader_module(device, code.data(), code.size_bytes());
 }
 
 void destroy_module(VkDevice device, VkShaderModule& module) {
@@ -52,20 +44,8 @@ bool PvrRenderer::init(VkContext& ctx, VkRenderPass pass) {
         return false;
     }
 
-    VkDescriptorSetLayoutBinding binding{};
-    binding.binding = 0;
-    binding.descriptorType = VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
-    binding.descriptorCount = 1;
-    binding.stageFlags = VK_SHADER_STAGE_FRAGMENT_BIT;
-    VkDescriptorSetLayoutCreateInfo layout{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO};
-    layout.bindingCount = 1;
-    layout.pBindings = &binding;
-    if (!checked(error, "vkCreateDescriptorSetLayout", "", [&] {
-            return vkCreateDescriptorSetLayout(device, &layout, nullptr, &set_layout);
-        })) {
-        set_layout = VK_NULL_HANDLE;
-        return false;
-    }
+    set_layout = create_sampler_set_layout(device, error, "");
+    if (!set_layout) return false;
     if (!textures.create_descriptor_pool(ctx, set_layout)) {
         error = textures.error;
         return false;

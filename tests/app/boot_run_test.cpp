@@ -409,13 +409,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "@DIGEST",
                 "none.bin",
                 2,
-                "cannot read the memory card image @CFGDIR\n"},
-        Failure{"window_not_available",
-                {"--config", "@CFG", "--disc", "@GDI", "--window"},
-                "@DIGEST",
-                "none.bin",
-                2,
-                "window: not available in this build\n"}),
+                "cannot read the memory card image @CFGDIR\n"}),
     [](const testing::TestParamInfo<Failure>& info) { return info.param.name; });
 
 TEST_F(AppBootRun, MemoryCardIsCreatedThenLoaded) {

@@ -53,8 +53,8 @@ TEST(Presenter, BoxFilterTaps) {
         float ratio;
         int taps;
     };
-    const Tap cases[] = {{0.44f, 1}, {1.0f, 1}, {1.04f, 1}, {1.06f, 2}, {2.0f, 2},
-                         {3.5f, 4},  {9.0f, 4}};
+    const Tap cases[] = {{0.44f, 1}, {1.0f, 1}, {1.04f, 1}, {1.06f, 2},
+                         {2.0f, 2},  {3.5f, 4}, {9.0f, 4}};
     for (const Tap& c : cases) EXPECT_EQ(box_filter_taps(c.ratio), c.taps) << c.ratio;
 }
 

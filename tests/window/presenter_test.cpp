@@ -330,9 +330,9 @@ TEST_F(PresenterTest, NothingToDrawRecordsNothing) {
 TEST_F(PresenterTest, CreationFailuresNameTheCall) {
     WindowPass pass(context);
     ASSERT_TRUE(pass.create(64, 48));
-    for (const char* call : {"vkCreateDescriptorSetLayout", "vkCreateDescriptorPool",
-                             "vkAllocateDescriptorSets", "vkCreateSampler",
-                             "vkCreatePipelineLayout", "vkCreateGraphicsPipelines"}) {
+    for (const char* call :
+         {"vkCreateDescriptorSetLayout", "vkCreateDescriptorPool", "vkAllocateDescriptorSets",
+          "vkCreateSampler", "vkCreatePipelineLayout", "vkCreateGraphicsPipelines"}) {
         inject_failure(call);
         Presenter p;
         EXPECT_FALSE(p.create(context, pass.pass));

@@ -15,11 +15,11 @@ TEST(QueueDepth, VsyncDropsOnlyWhenTheQueueIsDeeperThanTheLimit) {
         bool dropped;
     };
     const Case cases[] = {
-        {2, 0, true},   // two waiting with a limit of one
-        {1, 0, false},  // one waiting is within the limit
+        {2, 0, true},    // two waiting with a limit of one
+        {1, 0, false},   // one waiting is within the limit
         {-1, 0, false},  // the swap chain could not say
-        {5, 1, false},  // the latest-frame mode never drops
-        {5, 2, false},  // nor does immediate presentation
+        {5, 1, false},   // the latest-frame mode never drops
+        {5, 2, false},   // nor does immediate presentation
     };
     for (const Case& c : cases) {
         QueueDepth q;
@@ -81,7 +81,7 @@ TEST(QueueDepth, ShrinksOnceTheBackOffHasPassedButNotBelowTheMinimum) {
 TEST(QueueDepth, ADeepeningLongAfterTheLastShrinkRestartsTheBackOff) {
     QueueDepth q;
     q.on_present(1 * s, 2, 0);
-    q.on_present(2 * s, 2, 0);  // depth 2, back-off 20
+    q.on_present(2 * s, 2, 0);   // depth 2, back-off 20
     q.on_present(12 * s, 0, 0);  // shrinks at 12 s
     ASSERT_EQ(q.depth, 1);
     q.on_present(161 * s, 2, 0);

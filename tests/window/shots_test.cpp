@@ -45,7 +45,8 @@ protected:
         live.decoded_pixels.resize(std::size_t(w) * h);
         for (std::uint32_t y = 0; y < h; ++y)
             for (std::uint32_t x = 0; x < w; ++x)
-                live.decoded_pixels[y * w + x] = 0xFF000000u | (x & 0xFF) | (y & 0xFF) << 8 | 0x40 << 16;
+                live.decoded_pixels[y * w + x] =
+                    0xFF000000u | (x & 0xFF) | (y & 0xFF) << 8 | 0x40 << 16;
         live.decoded_width = w;
         live.decoded_height = h;
         live.display_image.width = w;
@@ -126,8 +127,8 @@ TEST_F(LiveShots, ACaptureHoldsThePictureTheWordsVideoMemoryAndTheRegisters) {
     EXPECT_EQ(out, "captured capture-000.{ppm,ta,vram,vram.regs,txt} at guest frame 5\n");
     EXPECT_EQ(read_bytes(dir.path() / "capture-000.ppm").size(), 921615u);
     EXPECT_EQ(read_bytes(dir.path() / "capture-000.ta"),
-              (std::vector<std::uint8_t>{0x02, 0x00, 0x80, 0x80, 0x78, 0x56, 0x34, 0x12, 0xEF,
-                                         0xBE, 0xAD, 0xDE}));
+              (std::vector<std::uint8_t>{0x02, 0x00, 0x80, 0x80, 0x78, 0x56, 0x34, 0x12, 0xEF, 0xBE,
+                                         0xAD, 0xDE}));
     const std::vector<std::uint8_t> vram = read_bytes(dir.path() / "capture-000.vram");
     ASSERT_EQ(vram.size(), 8388608u);
     EXPECT_EQ(vram[0], 0x5A);
@@ -163,11 +164,12 @@ TEST_F(LiveShots, FilesThatCannotBeWrittenAreNamedAndNeverAnnounced) {
     }
     take_output();
     EXPECT_EQ(out, "captured capture-000.{txt} at guest frame 0\n");
-    for (const char* name : {"screenshot-000.ppm", "capture-000.ppm", "capture-000.vram",
-                             "capture-000.vram.regs"}) {
+    for (const char* name :
+         {"screenshot-000.ppm", "capture-000.ppm", "capture-000.vram", "capture-000.vram.regs"}) {
         EXPECT_NE(err.find(std::string("cannot write ") + name + ": File too large"),
                   std::string::npos)
-            << name << " in:\n" << err;
+            << name << " in:\n"
+            << err;
         EXPECT_FALSE(std::filesystem::exists(dir.path() / name)) << name;
     }
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "capture-000.txt"));

@@ -39,10 +39,10 @@ TEST(SwapchainPlan, Extent) {
         VkExtent2D expected;
     };
     const Case cases[] = {
-        {{800, 600}, 1280, 720, {800, 600}},           // the surface's own size wins
-        {set_by_swapchain, 1280, 720, {1280, 720}},    // the window's, within the limits
-        {set_by_swapchain, 8000, 10, {4096, 48}},      // clamped to the allowed extent
-        {{0, 0}, 1280, 720, {0, 0}},                   // a minimised window: no chain
+        {{800, 600}, 1280, 720, {800, 600}},         // the surface's own size wins
+        {set_by_swapchain, 1280, 720, {1280, 720}},  // the window's, within the limits
+        {set_by_swapchain, 8000, 10, {4096, 48}},    // clamped to the allowed extent
+        {{0, 0}, 1280, 720, {0, 0}},                 // a minimised window: no chain
     };
     for (const Case& c : cases) {
         const VkExtent2D e = choose_extent(caps(2, 3, c.current), c.window_w, c.window_h);
@@ -66,9 +66,13 @@ TEST(SwapchainPlan, PresentMode) {
     };
     const Case cases[] = {
         {0, {}, VK_PRESENT_MODE_FIFO_KHR, false},
-        {1, {VK_PRESENT_MODE_FIFO_KHR, VK_PRESENT_MODE_MAILBOX_KHR}, VK_PRESENT_MODE_MAILBOX_KHR,
+        {1,
+         {VK_PRESENT_MODE_FIFO_KHR, VK_PRESENT_MODE_MAILBOX_KHR},
+         VK_PRESENT_MODE_MAILBOX_KHR,
          false},
-        {1, {VK_PRESENT_MODE_FIFO_KHR, VK_PRESENT_MODE_IMMEDIATE_KHR}, VK_PRESENT_MODE_FIFO_KHR,
+        {1,
+         {VK_PRESENT_MODE_FIFO_KHR, VK_PRESENT_MODE_IMMEDIATE_KHR},
+         VK_PRESENT_MODE_FIFO_KHR,
          true},
         {2, {VK_PRESENT_MODE_IMMEDIATE_KHR}, VK_PRESENT_MODE_IMMEDIATE_KHR, false},
         {7, {VK_PRESENT_MODE_IMMEDIATE_KHR}, VK_PRESENT_MODE_IMMEDIATE_KHR, false},

@@ -27,12 +27,24 @@ bool DxgiPresenter::resize(int, int, std::string& message) {
     return false;
 }
 
-void DxgiPresenter::release_images() { images.clear(); }
-const void* DxgiPresenter::submit_sync(std::uint32_t) const { return nullptr; }
-const void* DxgiPresenter::readback_sync(std::uint32_t) const { return nullptr; }
-bool DxgiPresenter::present(std::uint32_t, std::uint32_t) { return false; }
-std::int32_t DxgiPresenter::queue_depth() const { return 0; }
-std::string DxgiPresenter::name() const { return "DXGI flip model (unavailable)"; }
+void DxgiPresenter::release_images() {
+    images.clear();
+}
+const void* DxgiPresenter::submit_sync(std::uint32_t) const {
+    return nullptr;
+}
+const void* DxgiPresenter::readback_sync(std::uint32_t) const {
+    return nullptr;
+}
+bool DxgiPresenter::present(std::uint32_t, std::uint32_t) {
+    return false;
+}
+std::int32_t DxgiPresenter::queue_depth() const {
+    return 0;
+}
+std::string DxgiPresenter::name() const {
+    return "DXGI flip model (unavailable)";
+}
 
 std::string dxgi_error(const char* call, long result) {
     char text[96];

@@ -23,9 +23,13 @@ constexpr double cycles_per_second = 200'000'000.0;
 constexpr std::int64_t catch_up_limit_ns = 50'000'000;
 constexpr const char* window_closed = "the window was closed";
 
-std::int64_t now_ns() { return korvid::sdl::steady_ns(); }
+std::int64_t now_ns() {
+    return korvid::sdl::steady_ns();
+}
 
-void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void sleep_ms(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 // Plain millisecond sleeps, a fraction counting as a whole millisecond, until the deadline.
 void sleep_until_ms(std::int64_t deadline) {
@@ -47,7 +51,9 @@ bool phase_lock_allowed() {
     return allowed;
 }
 
-std::int64_t nearest(double value) { return std::int64_t(std::llround(value)); }
+std::int64_t nearest(double value) {
+    return std::int64_t(std::llround(value));
+}
 
 bool any_extension_wants_pause() {
     for (korvid::host::Extension* e : korvid::host::extensions())
@@ -101,7 +107,8 @@ void FrameHook::operator()() {
     const std::uint64_t cycles = system->ctx.cycles;
 
     std::int64_t now = now_ns();
-    if (stats.input_time != 0) push_sample(ds.host_frame_times, double(now - stats.input_time) / 1e6);
+    if (stats.input_time != 0)
+        push_sample(ds.host_frame_times, double(now - stats.input_time) / 1e6);
 
     double g = 0;
     if (cycles > ds.last_cycles && ds.last_cycles != 0) {
@@ -128,7 +135,8 @@ void FrameHook::operator()() {
 
     if (l.bindings_screen.is_open) {
         while (l.bindings_screen.is_open) {
-            if (!l.present(system->spg.frame_count, system->ctx.cycles)) throw StopRun{window_closed};
+            if (!l.present(system->spg.frame_count, system->ctx.cycles))
+                throw StopRun{window_closed};
             sleep_ms(8);
         }
         deadline = 0;
@@ -150,7 +158,8 @@ void FrameHook::operator()() {
                 const std::vector<std::uint32_t> words = l.kept_words;
                 l.render(words);
             }
-            if (!l.present(system->spg.frame_count, system->ctx.cycles)) throw StopRun{window_closed};
+            if (!l.present(system->spg.frame_count, system->ctx.cycles))
+                throw StopRun{window_closed};
             sleep_ms(16);
         }
     }
@@ -264,8 +273,10 @@ void Live::print_pacing_report() const {
         double sum = 0;
         for (float v : sorted) sum += v;
         const auto at = [&](double q) { return double(sorted[std::size_t(q * double(n - 1))]); };
-        const auto over20 = std::size_t(std::count_if(t.begin(), t.end(), [](float v) { return v > 20.0f; }));
-        const auto over33 = std::size_t(std::count_if(t.begin(), t.end(), [](float v) { return v > 33.4f; }));
+        const auto over20 =
+            std::size_t(std::count_if(t.begin(), t.end(), [](float v) { return v > 20.0f; }));
+        const auto over33 =
+            std::size_t(std::count_if(t.begin(), t.end(), [](float v) { return v > 33.4f; }));
         const double overshoot_mean =
             pacing.overshoot_count ? pacing.overshoot_sum / double(pacing.overshoot_count) : 0.0;
         std::printf(
@@ -282,14 +293,16 @@ void Live::print_pacing_report() const {
         const std::size_t n = sorted.size();
         double sum = 0;
         for (float v : sorted) sum += v;
-        std::printf("pacing: input age at present (pads read -> frame presented): mean %.2f ms, "
-                    "p50 %.2f p95 %.2f max %.1f ms\n",
-                    sum / double(n), double(sorted[n / 2]),
-                    double(sorted[std::size_t(0.95 * double(n - 1))]), double(sorted.back()));
+        std::printf(
+            "pacing: input age at present (pads read -> frame presented): mean %.2f ms, "
+            "p50 %.2f p95 %.2f max %.1f ms\n",
+            sum / double(n), double(sorted[n / 2]),
+            double(sorted[std::size_t(0.95 * double(n - 1))]), double(sorted.back()));
     }
     if (!pacing.late_frames.empty()) {
-        std::printf("pacing: late frames (guest frame: ms, textures decoded, pipelines made, "
-                    "render ms, of which texture decode ms):");
+        std::printf(
+            "pacing: late frames (guest frame: ms, textures decoded, pipelines made, "
+            "render ms, of which texture decode ms):");
         for (const LateFrame& f : pacing.late_frames)
             std::printf(" %llu:%.0f/%llut/%llup/%.0fr/%.0fd",
                         static_cast<unsigned long long>(f.guest_frame), double(f.frame_ms),
@@ -302,18 +315,20 @@ void Live::print_pacing_report() const {
 
 void Live::print_sync_report() const {
     if (sync.enabled) {
-        std::printf("display sync: %llu frames at the display's rate (%.3f Hz display, guest %.3f "
-                    "Hz, clock x%.5f), %llu at the guest's\n",
-                    static_cast<unsigned long long>(sync.frames_at_display_rate), sync.display_rate,
-                    sync.guest_period > 0 ? 1.0 / sync.guest_period : 0.0, sync.clock_ratio,
-                    static_cast<unsigned long long>(sync.frames_at_guest_rate));
+        std::printf(
+            "display sync: %llu frames at the display's rate (%.3f Hz display, guest %.3f "
+            "Hz, clock x%.5f), %llu at the guest's\n",
+            static_cast<unsigned long long>(sync.frames_at_display_rate), sync.display_rate,
+            sync.guest_period > 0 ? 1.0 / sync.guest_period : 0.0, sync.clock_ratio,
+            static_cast<unsigned long long>(sync.frames_at_guest_rate));
     }
     if (sync.phase_locked != 0) {
-        std::printf("display sync: %llu frames phase-locked (margin %.1f ms), %llu presented after "
-                    "their aim by more than the margin, %llu re-aimed",
-                    static_cast<unsigned long long>(sync.phase_locked), double(sync.margin) / 1e6,
-                    static_cast<unsigned long long>(sync.late_presents),
-                    static_cast<unsigned long long>(sync.reaims));
+        std::printf(
+            "display sync: %llu frames phase-locked (margin %.1f ms), %llu presented after "
+            "their aim by more than the margin, %llu re-aimed",
+            static_cast<unsigned long long>(sync.phase_locked), double(sync.margin) / 1e6,
+            static_cast<unsigned long long>(sync.late_presents),
+            static_cast<unsigned long long>(sync.reaims));
         if (sync.present_vs_aim.size() >= 10) {
             std::vector<float> s = sync.present_vs_aim;
             std::sort(s.begin(), s.end());
@@ -327,9 +342,9 @@ void Live::print_sync_report() const {
         std::vector<float> s = sync.host_frame_times;
         std::sort(s.begin(), s.end());
         const std::size_t n = s.size();
-        std::printf("pacing: host time per guest frame (pads read -> vblank) p50 %.2f p90 %.2f p99 "
-                    "%.2f max %.1f ms\n",
-                    double(s[n / 2]), double(s[n * 9 / 10]), double(s[n * 99 / 100]),
-                    double(s.back()));
+        std::printf(
+            "pacing: host time per guest frame (pads read -> vblank) p50 %.2f p90 %.2f p99 "
+            "%.2f max %.1f ms\n",
+            double(s[n / 2]), double(s[n * 9 / 10]), double(s[n * 99 / 100]), double(s.back()));
     }
 }

@@ -25,8 +25,7 @@ std::uint32_t render_width(std::uint32_t scale, float aspect) {
 
 }  // namespace
 
-Live::Live(korvid::mem::DcMemory& memory_, korvid::pvr::Core& pvr_)
-    : memory(memory_), pvr(pvr_) {
+Live::Live(korvid::mem::DcMemory& memory_, korvid::pvr::Core& pvr_) : memory(memory_), pvr(pvr_) {
     frame_target.readback = true;
     // The in-between frame is sampled straight from its image by the present path.
     interpolation_target.readback = false;
@@ -43,7 +42,8 @@ bool Live::open(unsigned scale, bool validation, const std::string& title, float
     const std::uint32_t width = render_width(scale, render_aspect);
     const std::uint32_t height = scale * 480;
     const double window_aspect = render_aspect > 0 ? double(render_aspect) : 4.0 / 3.0;
-    const int window_width = int(window_aspect * 720.0);
+    // 4/3 x 720 is 960 exactly, which the rounded product must not fall short of.
+    const int window_width = int(window_aspect * 720.0 + 1e-6);
 
     if (!window.create(title, window_width, 720, validation)) {
         error = window.error;
@@ -85,12 +85,11 @@ bool Live::open(unsigned scale, bool validation, const std::string& title, float
             const auto start = std::chrono::steady_clock::now();
             renderer.load_pipeline_cache(bindings_file.substr(0, separator + 1) +
                                          "pipeline_cache.bin");
-            const double ms = std::chrono::duration<double, std::milli>(
-                                  std::chrono::steady_clock::now() - start)
-                                  .count();
+            const double ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                    .count();
             if (renderer.pipelines_prepared != 0)
-                std::printf("pipelines: %u prepared in %.1f ms\n", renderer.pipelines_prepared,
-                            ms);
+                std::printf("pipelines: %u prepared in %.1f ms\n", renderer.pipelines_prepared, ms);
         }
     }
     renderer.set_memory(memory.vram, vram_bytes, pvr.regs.data() + palette_ram,
@@ -100,7 +99,9 @@ bool Live::open(unsigned scale, bool validation, const std::string& title, float
     return true;
 }
 
-void Live::load_bindings() { window.set_bindings(korvid::input::load_bindings_file(bindings_path)); }
+void Live::load_bindings() {
+    window.set_bindings(korvid::input::load_bindings_file(bindings_path));
+}
 
 void Live::apply_render_target_request() {
     bool changed = false;

@@ -9,9 +9,9 @@
 #include "console/core/dc_memory.h"
 #include "console/host/extension.h"
 #include "console/pvr/core.h"
-#include "window/live/live.h"
 #include "window/bindings_screen/bitmap_font.h"
 #include "window/bindings_screen/screen_keys.h"
+#include "window/live/live.h"
 
 namespace {
 
@@ -22,7 +22,9 @@ constexpr std::int64_t fps_window_ns = 500'000'000;
 // An interpolated frame stands half a 59.94 Hz frame before the regular one.
 constexpr std::int64_t interpolated_lead_ns = 8'342'000;
 
-std::int64_t now_ns() { return korvid::sdl::steady_ns(); }
+std::int64_t now_ns() {
+    return korvid::sdl::steady_ns();
+}
 
 }  // namespace
 
@@ -129,18 +131,16 @@ bool Live::present(std::uint64_t frame, std::uint64_t cycles) {
                                                 escape_latch);
         }
     } else if (bindings_screen.is_open &&
-               korvid::input::handle_bindings_screen_keys(bindings_screen, window,
-                                                          window.device_names.size(),
-                                                          bindings_save_needed)) {
+               korvid::input::handle_bindings_screen_keys(
+                   bindings_screen, window, window.device_names.size(), bindings_save_needed)) {
         close_bindings_screen();
     }
 
     korvid::render::FramebufferInfo info;
     const bool decoded = korvid::render::decode_display_framebuffer(pvr.regs.data(), info);
     if (decoded && info.enabled) {
-        const bool rendered =
-            std::find(rendered_addresses.begin(), rendered_addresses.end(), info.address) !=
-            rendered_addresses.end();
+        const bool rendered = std::find(rendered_addresses.begin(), rendered_addresses.end(),
+                                        info.address) != rendered_addresses.end();
         // A target whose rebuild failed has no picture to sample.
         const bool target_usable = frame_target.colour.view != VK_NULL_HANDLE;
         if (rendered && !target_rebuilt && target_usable) {
@@ -219,8 +219,7 @@ bool Live::present(std::uint64_t frame, std::uint64_t cycles) {
         const auto paint_status_overlays = [this](std::uint32_t* pixels, std::uint32_t w,
                                                   std::uint32_t h) {
             if (fps_shown) draw_fps_counter(fps, speed, pixels, w, h);
-            if (bindings_screen.is_open)
-                bindings_screen.draw(pixels, w, w, h, window.device_names);
+            if (bindings_screen.is_open) bindings_screen.draw(pixels, w, w, h, window.device_names);
         };
         if (cpu_overlay && source.pixels) {
             overlay_scratch.assign(source.pixels,

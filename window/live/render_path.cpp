@@ -98,12 +98,12 @@ void Live::render(const std::vector<std::uint32_t>& words) {
         if (previous_list_valid) {
             const auto start = std::chrono::steady_clock::now();
             korvid::render::InterpolationStats stats;
-            const bool blended = interpolator.interpolate(previous_list, display_list,
-                                                          interpolation_params, strip_pairs,
-                                                          blended_list, stats);
-            blend_ms += std::chrono::duration<double, std::milli>(
-                            std::chrono::steady_clock::now() - start)
-                            .count();
+            const bool blended =
+                interpolator.interpolate(previous_list, display_list, interpolation_params,
+                                         strip_pairs, blended_list, stats);
+            blend_ms +=
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                    .count();
             vertices_seen += stats.current_vertices;
             vertices_paired += stats.paired_vertices;
             strips_not_blended += stats.strips_not_blended;
@@ -144,16 +144,15 @@ void Live::render(const std::vector<std::uint32_t>& words) {
             rendered_addresses.push_back(target.address);
         if (writeback_enabled) {
             const std::uint8_t* pixels = frame_target.pixels();
-            if (pixels &&
-                korvid::render::write_framebuffer(
-                    target, reinterpret_cast<const std::uint32_t*>(pixels), frame_target.width,
-                    frame_target.height, memory.vram, vram_bytes)) {
+            if (pixels && korvid::render::write_framebuffer(
+                              target, reinterpret_cast<const std::uint32_t*>(pixels),
+                              frame_target.width, frame_target.height, memory.vram, vram_bytes)) {
                 ++frames_written_back;
                 if (!korvid::env_present("KORVID_NO_WRITEBACK_INVALIDATE")) {
                     const std::uint32_t b = target.mode == 2 ? 3 : target.mode == 3 ? 4 : 2;
-                    const std::uint64_t end = std::uint64_t(target.address) +
-                                              std::uint64_t(b) * target.height *
-                                                  (target.width + target.line_pad);
+                    const std::uint64_t end =
+                        std::uint64_t(target.address) +
+                        std::uint64_t(b) * target.height * (target.width + target.line_pad);
                     textures.invalidate(target.address,
                                         std::uint32_t(std::min<std::uint64_t>(end, vram_bytes)),
                                         true);

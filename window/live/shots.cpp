@@ -76,7 +76,8 @@ bool Live::write_presented_ppm(const std::string& path) {
                                          : "no picture has been shown");
         return false;
     }
-    const std::vector<std::uint8_t> file = ppm_from_rgba(source.pixels, source.width, source.height);
+    const std::vector<std::uint8_t> file =
+        ppm_from_rgba(source.pixels, source.width, source.height);
     return write_whole(path, file.data(), file.size());
 }
 

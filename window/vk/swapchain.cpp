@@ -3,6 +3,7 @@
 
 #include "guest/runtime/env.h"
 #include "render/vk/check.h"
+#include "render/vk/render_pass.h"
 #include "window/dxgi/dxgi_presenter.h"
 #include "window/vk/swapchain_plan.h"
 #include "window/vk/window.h"
@@ -27,31 +28,22 @@ bool dxgi_latest() {
     return on;
 }
 
-VkImageMemoryBarrier image_barrier(VkImage image, VkAccessFlags src, VkAccessFlags dst,
-                                   VkImageLayout from, VkImageLayout to) {
-    VkImageMemoryBarrier b{VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER};
-    b.srcAccessMask = src;
-    b.dstAccessMask = dst;
-    b.oldLayout = from;
-    b.newLayout = to;
-    b.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-    b.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-    b.image = image;
-    b.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
-    return b;
-}
-
 }  // namespace
 
 bool presentable_to_rgb(VkFormat format, const std::uint8_t* pixels, std::size_t count,
                         std::vector<std::uint8_t>& rgb) {
     bool bgra = false;
     switch (format) {
-    case VK_FORMAT_B8G8R8A8_UNORM:
-    case VK_FORMAT_B8G8R8A8_SRGB: bgra = true; break;
-    case VK_FORMAT_R8G8B8A8_UNORM:
-    case VK_FORMAT_R8G8B8A8_SRGB: bgra = false; break;
-    default: return false;
+        case VK_FORMAT_B8G8R8A8_UNORM:
+        case VK_FORMAT_B8G8R8A8_SRGB:
+            bgra = true;
+            break;
+        case VK_FORMAT_R8G8B8A8_UNORM:
+        case VK_FORMAT_R8G8B8A8_SRGB:
+            bgra = false;
+            break;
+        default:
+            return false;
     }
     rgb.resize(count * 3);
     const int r = bgra ? 2 : 0, b = bgra ? 0 : 2;
@@ -65,32 +57,6 @@ bool presentable_to_rgb(VkFormat format, const std::uint8_t* pixels, std::size_t
 
 VkRenderPass create_window_render_pass(VkDevice device, VkFormat format, VkFormat depth_format,
                                        VkImageLayout final_layout, std::string& error) {
-    VkAttachmentDescription attachments[2]{};
-    attachments[0].format = format;
-    attachments[0].samples = VK_SAMPLE_COUNT_1_BIT;
-    attachments[0].loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
-    attachments[0].storeOp = VK_ATTACHMENT_STORE_OP_STORE;
-    attachments[0].stencilLoadOp = VK_ATTACHMENT_LOAD_OP_DONT_CARE;
-    attachments[0].stencilStoreOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
-    attachments[0].initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
-    attachments[0].finalLayout = final_layout;
-    attachments[1].format = depth_format;
-    attachments[1].samples = VK_SAMPLE_COUNT_1_BIT;
-    attachments[1].loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
-    attachments[1].storeOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
-    attachments[1].stencilLoadOp = VK_ATTACHMENT_LOAD_OP_DONT_CARE;
-    attachments[1].stencilStoreOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
-    attachments[1].initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
-    attachments[1].finalLayout = VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL;
-
-    VkAttachmentReference colour_ref{0, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL};
-    VkAttachmentReference depth_ref{1, VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL};
-    VkSubpassDescription subpass{};
-    subpass.pipelineBindPoint = VK_PIPELINE_BIND_POINT_GRAPHICS;
-    subpass.colorAttachmentCount = 1;
-    subpass.pColorAttachments = &colour_ref;
-    subpass.pDepthStencilAttachment = &depth_ref;
-
     VkSubpassDependency dependencies[2]{};
     // The image's acquire (waited at colour output) and the other slot's use of the shared depth
     // buffer come before this pass clears them.
@@ -114,18 +80,9 @@ VkRenderPass create_window_render_pass(VkDevice device, VkFormat format, VkForma
     dependencies[1].dstStageMask = VK_PIPELINE_STAGE_TRANSFER_BIT;
     dependencies[1].dstAccessMask = VK_ACCESS_TRANSFER_READ_BIT;
 
-    VkRenderPassCreateInfo info{VK_STRUCTURE_TYPE_RENDER_PASS_CREATE_INFO};
-    info.attachmentCount = 2;
-    info.pAttachments = attachments;
-    info.subpassCount = 1;
-    info.pSubpasses = &subpass;
-    info.dependencyCount = 2;
-    info.pDependencies = dependencies;
-    VkRenderPass pass = VK_NULL_HANDLE;
-    if (!checked(error, "vkCreateRenderPass", " for the window",
-                 [&] { return vkCreateRenderPass(device, &info, nullptr, &pass); }))
-        return VK_NULL_HANDLE;
-    return pass;
+    return create_colour_depth_render_pass(device, format, final_layout, depth_format,
+                                           VK_ATTACHMENT_LOAD_OP_DONT_CARE, dependencies,
+                                           " for the window", error);
 }
 
 bool Window::create_swapchain() {
@@ -154,9 +111,8 @@ bool Window::create_swapchain() {
 bool Window::create_vk_swapchain(std::uint32_t& image_count) {
     const VkPhysicalDevice gpu = context.physical_device;
     VkSurfaceCapabilitiesKHR caps{};
-    if (!checked(error, "vkGetPhysicalDeviceSurfaceCapabilitiesKHR", "", [&] {
-            return vkGetPhysicalDeviceSurfaceCapabilitiesKHR(gpu, surface, &caps);
-        }))
+    if (!checked(error, "vkGetPhysicalDeviceSurfaceCapabilitiesKHR", "",
+                 [&] { return vkGetPhysicalDeviceSurfaceCapabilitiesKHR(gpu, surface, &caps); }))
         return false;
     std::uint32_t n = 0;
     std::vector<VkSurfaceFormatKHR> formats;
@@ -272,9 +228,8 @@ bool Window::create_framebuffers(std::uint32_t count) {
         view.viewType = VK_IMAGE_VIEW_TYPE_2D;
         view.format = format;
         view.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
-        if (!checked(error, "vkCreateImageView", " for the window", [&] {
-                return vkCreateImageView(device, &view, nullptr, &image_views[i]);
-            })) {
+        if (!checked(error, "vkCreateImageView", " for the window",
+                     [&] { return vkCreateImageView(device, &view, nullptr, &image_views[i]); })) {
             image_views[i] = VK_NULL_HANDLE;
             return false;
         }
@@ -286,9 +241,8 @@ bool Window::create_framebuffers(std::uint32_t count) {
         fb.width = extent.width;
         fb.height = extent.height;
         fb.layers = 1;
-        if (!checked(error, "vkCreateFramebuffer", " for the window", [&] {
-                return vkCreateFramebuffer(device, &fb, nullptr, &framebuffers[i]);
-            })) {
+        if (!checked(error, "vkCreateFramebuffer", " for the window",
+                     [&] { return vkCreateFramebuffer(device, &fb, nullptr, &framebuffers[i]); })) {
             framebuffers[i] = VK_NULL_HANDLE;
             return false;
         }
@@ -342,11 +296,11 @@ bool Window::begin_frame(std::uint32_t& index, VkCommandBuffer& commands) {
     if (dxgi) {
         index = slot;
     } else {
-        const VkResult r = injected_failure("vkAcquireNextImageKHR")
-                               ? VK_ERROR_OUT_OF_DEVICE_MEMORY
-                               : vkAcquireNextImageKHR(context.device, swapchain, UINT64_MAX,
-                                                       image_available[slot], VK_NULL_HANDLE,
-                                                       &index);
+        const VkResult r =
+            injected_failure("vkAcquireNextImageKHR")
+                ? VK_ERROR_OUT_OF_DEVICE_MEMORY
+                : vkAcquireNextImageKHR(context.device, swapchain, UINT64_MAX,
+                                        image_available[slot], VK_NULL_HANDLE, &index);
         if (r == VK_ERROR_OUT_OF_DATE_KHR) return false;
         if (r != VK_SUCCESS && r != VK_SUBOPTIMAL_KHR) {
             error = "vkAcquireNextImageKHR failed";
@@ -390,8 +344,8 @@ bool Window::end_frame(std::uint32_t index) {
             const VkImageLayout presented =
                 dxgi ? VK_IMAGE_LAYOUT_GENERAL : VK_IMAGE_LAYOUT_PRESENT_SRC_KHR;
             const VkImageMemoryBarrier to_copy =
-                image_barrier(image, 0, VK_ACCESS_TRANSFER_READ_BIT, presented,
-                              VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
+                colour_barrier(image, 1, 0, VK_ACCESS_TRANSFER_READ_BIT, presented,
+                               VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
             vkCmdPipelineBarrier(commands, VK_PIPELINE_STAGE_TRANSFER_BIT,
                                  VK_PIPELINE_STAGE_TRANSFER_BIT, 0, 0, nullptr, 0, nullptr, 1,
                                  &to_copy);
@@ -400,8 +354,8 @@ bool Window::end_frame(std::uint32_t index) {
             region.imageExtent = {extent.width, extent.height, 1};
             vkCmdCopyImageToBuffer(commands, image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
                                    copy_buffer_.buffer, 1, &region);
-            const VkImageMemoryBarrier back = image_barrier(
-                image, 0, 0, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, presented);
+            const VkImageMemoryBarrier back =
+                colour_barrier(image, 1, 0, 0, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, presented);
             VkBufferMemoryBarrier to_host{VK_STRUCTURE_TYPE_BUFFER_MEMORY_BARRIER};
             to_host.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
             to_host.dstAccessMask = VK_ACCESS_HOST_READ_BIT;
@@ -458,9 +412,9 @@ bool Window::end_frame(std::uint32_t index) {
     present.swapchainCount = 1;
     present.pSwapchains = &swapchain;
     present.pImageIndices = &index;
-    const VkResult r = injected_failure("vkQueuePresentKHR") ? VK_ERROR_OUT_OF_DATE_KHR
-                                                             : vkQueuePresentKHR(context.queue,
-                                                                                 &present);
+    const VkResult r = injected_failure("vkQueuePresentKHR")
+                           ? VK_ERROR_OUT_OF_DATE_KHR
+                           : vkQueuePresentKHR(context.queue, &present);
     return r == VK_SUCCESS;
 }
 

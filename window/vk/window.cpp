@@ -33,7 +33,9 @@ bool create_signalled_fence(VkDevice device, VkFence& fence, std::string& error)
 
 Window::Window() = default;
 
-Window::~Window() { destroy(); }
+Window::~Window() {
+    destroy();
+}
 
 bool Window::create(const std::string& title, int width, int height, bool validation) {
     error.clear();
@@ -196,7 +198,9 @@ void Window::pump_events(int timeout_ms) {
     sdl::run_main_thread_tasks();
 }
 
-void Window::refresh_gamepads() { input::open_gamepads(gamepads, device_names); }
+void Window::refresh_gamepads() {
+    input::open_gamepads(gamepads, device_names);
+}
 
 void Window::apply_fullscreen(bool on) {
     if (!threaded || sdl::is_main_thread()) {
@@ -222,7 +226,9 @@ void Window::set_fullscreen(bool on) {
     apply_fullscreen(on);
 }
 
-float Window::display_refresh_hz() const { return float(sdl::display_refresh_hz(sdl_window)); }
+float Window::display_refresh_hz() const {
+    return float(sdl::display_refresh_hz(sdl_window));
+}
 
 bool Window::display_timing(std::int64_t&, std::int64_t&) {
     // Only the Windows compositor reports its vertical-blank times.

@@ -21,11 +21,11 @@
 #include "console/host/aim_input.h"
 #include "render/vk/context.h"
 #include "render/vk/memory.h"
+#include "window/input/input_poller.h"
+#include "window/input/sdl_input_devices.h"
 #include "window/sdl/events.h"
 #include "window/sdl/gamepad.h"
 #include "window/sdl/sdl.h"
-#include "window/input/input_poller.h"
-#include "window/input/sdl_input_devices.h"
 
 namespace korvid::render::vk {
 

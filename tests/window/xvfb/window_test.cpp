@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "render/vk/check.h"
+#include "tests/render/vk/vk_test.h"
 #include "window/sdl/events.h"
 #include "window/sdl/sdl.h"
 #include "window/vk/window.h"
@@ -19,7 +20,9 @@ namespace {
 class WindowTest : public testing::Test {
 protected:
     void SetUp() override {
-        setenv("VK_LAYER_ENABLES", "VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT", 1);
+        test::keep_drivers_loaded();
+        setenv("VK_LAYER_ENABLES", "VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT",
+               1);
         clear_injected_failures();
         testing::internal::CaptureStderr();
     }
