@@ -2,6 +2,8 @@
 // rest of the runtime names no processor registers.
 #pragma once
 
+#include <cfenv>
+
 namespace korvid::host_fpu {
 
 struct FlushModes {
@@ -16,5 +18,24 @@ bool round_toward_zero();
 // Sets or clears both flush bits together; every other control and status bit stays.
 void set_flush_denormals(bool on);
 FlushModes flush_modes();
+
+// For its lifetime the thread rounds to nearest and keeps denormals, then returns to the modes
+// it had. Host code called on the game thread (the framework, a port's hooks) runs under the
+// guest's FPSCR modes otherwise, and its arithmetic would differ from what C++ and its constant
+// folding assume.
+class NearestRounding {
+public:
+    NearestRounding() {
+        std::fegetenv(&saved_);
+        set_round_toward_zero(false);
+        set_flush_denormals(false);
+    }
+    ~NearestRounding() { std::fesetenv(&saved_); }
+    NearestRounding(const NearestRounding&) = delete;
+    NearestRounding& operator=(const NearestRounding&) = delete;
+
+private:
+    std::fenv_t saved_;
+};
 
 }  // namespace korvid::host_fpu

@@ -250,8 +250,11 @@ TEST_F(AppBootRun, ExtractedBootFileSkipsTheDigest) {
 }
 
 TEST_F(AppBootRun, ProductBuildHasNoEntryFunction) {
+    // The product's framework reads the player's settings: a file of the test's own keeps them
+    // out of the run.
     const ProgramResult r =
-        run(kProductProgram, {"--config", config(digest), "--disc", gdi, "--interpret"});
+        run(kProductProgram, {"--config", config(digest), "--disc", gdi, "--interpret"},
+            {{"LANTERIX_SETTINGS", (root / "settings.ini").string()}});
     EXPECT_EQ(r.code, 2);
     EXPECT_EQ(r.err, "no translated function at entry 0x8c010000\n");
 }

@@ -13,7 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kProgram = std::string(KORVID_BINARY_DIR) + "/bin/tovask";
+const std::string kProgram = std::string(KORVID_BINARY_DIR) + "/bin/tovask-engine";
 
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;

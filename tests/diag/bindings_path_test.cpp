@@ -5,38 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/env/scoped_env.h"
 #include "tests/support/files/scratch.h"
 #include "window/input/bindings_path.h"
 
 namespace {
 
-// Sets or clears environment variables for one test and puts them back after it.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = getenv(name)) {
-            had_ = true;
-            old_ = old;
-        }
-        if (value) {
-            setenv(name, value, 1);
-        } else {
-            unsetenv(name);
-        }
-    }
-    ~ScopedEnv() {
-        if (had_) {
-            setenv(name_, old_.c_str(), 1);
-        } else {
-            unsetenv(name_);
-        }
-    }
-
-private:
-    const char* name_;
-    bool had_ = false;
-    std::string old_;
-};
+using korvid::test::ScopedEnv;
 
 TEST(DiagBindingsPath, PreferenceFolderOfKorvidRecomp) {
     const std::string data = ::testing::TempDir() + "diag-bindings-data";
