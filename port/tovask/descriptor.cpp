@@ -25,11 +25,7 @@ const lanterix::GameDescriptor kDescriptor{
     .render_aspect = true,
     .max_aspect = 3.5555556f,
     .hud = kHud,
-#ifdef TOVASK_TITLE_BINDINGS
     .bindings_preset = title_bindings,
-#else
-    .bindings_preset = nullptr,
-#endif
     .on_frame = on_frame,
     .on_start = on_start,
 };

@@ -1,18 +1,47 @@
 #include "port/tovask/title_bindings.h"
 
-#include "port/tovask/title_preset.h"
 #include "window/input/bindings.h"
 
+namespace {
+
+using korvid::input::Binding;
+using korvid::input::BindingKind;
+using korvid::input::PadControl;
+
+Binding key(const char* name) { return Binding{BindingKind::key, name, 1}; }
+Binding mouse(const char* name) { return Binding{BindingKind::mouse, name, 1}; }
+
+}  // namespace
+
 void title_bindings(korvid::input::BindingTable& primary, korvid::input::BindingTable& second) {
-    using korvid::input::PadControl;
-    for (std::uint32_t i = 0; i < 15; ++i) {
-        primary[PadControl(i)] = korvid::input::Binding{};
-        second[PadControl(i)] = korvid::input::Binding{};
-    }
-    for (const tovask::PresetSlot& slot : tovask::title_preset) {
-        korvid::input::Binding& b = (slot.second ? second : primary)[PadControl(slot.control)];
-        b.kind = static_cast<decltype(b.kind)>(slot.kind);
-        b.name = slot.name;
-        b.direction = 1;
+    struct Row {
+        PadControl control;
+        Binding primary;
+        Binding second;
+    };
+    // Fire (X) on the left mouse button and the camera (L) on the right one; the stick on WASD
+    // and, in the second slot, on the arrow keys, which the D-pad also takes.
+    const Row rows[] = {
+        {PadControl::a, key("Space"), {}},
+        {PadControl::b, key("Left Shift"), {}},
+        {PadControl::x, mouse("left"), {}},
+        {PadControl::y, key("Q"), {}},
+        {PadControl::start, key("Return"), {}},
+        {PadControl::dpad_up, key("Up"), {}},
+        {PadControl::dpad_down, key("Down"), {}},
+        {PadControl::dpad_left, key("Left"), {}},
+        {PadControl::dpad_right, key("Right"), {}},
+        {PadControl::ltrigger, mouse("right"), {}},
+        {PadControl::rtrigger, key("E"), key("Right Ctrl")},
+        {PadControl::stick_up, key("W"), key("Up")},
+        {PadControl::stick_down, key("S"), key("Down")},
+        {PadControl::stick_left, key("A"), key("Left")},
+        {PadControl::stick_right, key("D"), key("Right")},
+    };
+    primary = {};
+    second = {};
+    for (const Row& row : rows) {
+        primary[row.control] = row.primary;
+        second[row.control] = row.second;
     }
 }

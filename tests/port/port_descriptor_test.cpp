@@ -7,7 +7,8 @@
 #include "png/png.h"
 #include "port/tovask/icon.h"
 #include "port/tovask/port_module.h"
-#include "port/tovask/title_preset.h"
+#include "port/tovask/title_bindings.h"
+#include "window/input/bindings.h"
 #include "tests/support/console/test_system.h"
 
 namespace {
@@ -43,28 +44,32 @@ TEST(PortDescriptor, AspectThroughTheConsolesMemory) {
     EXPECT_EQ(system.memory.read32(0x0C017F20), 0x3A99999Au);
 }
 
-TEST(PortPreset, EveryControlOnceThenTheSecondSlots) {
-    std::set<std::uint32_t> primary, second;
-    for (const tovask::PresetSlot& s : tovask::title_preset) {
-        EXPECT_TRUE((s.second ? second : primary).insert(s.control).second) << s.name;
-        EXPECT_TRUE(s.kind == tovask::preset_key || s.kind == tovask::preset_mouse) << s.name;
+TEST(PortPreset, TheGamesKeyboardAndMouseLayoutReplacesBothTables) {
+    using korvid::input::PadControl;
+    korvid::input::BindingTable primary, second;
+    for (int i = 0; i < korvid::input::pad_control_count; ++i) {
+        primary[PadControl(i)] = {korvid::input::BindingKind::button, "a", 1};
+        second[PadControl(i)] = {korvid::input::BindingKind::axis, "lefty", -1};
     }
-    EXPECT_EQ(primary.size(), 15u);
-    EXPECT_EQ(second, (std::set<std::uint32_t>{10, 11, 12, 13, 14}));
-    auto find = [](std::uint32_t control, bool in_second) {
-        for (const tovask::PresetSlot& s : tovask::title_preset) {
-            if (s.control == control && s.second == in_second) {
-                return std::to_string(s.kind) + ":" + s.name;
-            }
-        }
-        return std::string();
+    ASSERT_EQ(tovask::descriptor().bindings_preset, &title_bindings);
+    title_bindings(primary, second);
+
+    // Control by control in file order: the first slot, then the second ("" for an empty slot).
+    const char* const expected[][2] = {
+        {"key:Space", ""},      {"key:Left Shift", ""}, {"mouse:left", ""},
+        {"key:Q", ""},          {"key:Return", ""},     {"key:Up", ""},
+        {"key:Down", ""},       {"key:Left", ""},       {"key:Right", ""},
+        {"mouse:right", ""},    {"key:E", "key:Right Ctrl"},
+        {"key:W", "key:Up"},    {"key:S", "key:Down"},  {"key:A", "key:Left"},
+        {"key:D", "key:Right"},
     };
-    EXPECT_EQ(find(2, false), "4:left") << "x fires on the left mouse button";
-    EXPECT_EQ(find(9, false), "4:right");
-    EXPECT_EQ(find(10, false), "1:E");
-    EXPECT_EQ(find(10, true), "1:Right Ctrl");
-    EXPECT_EQ(find(11, false), "1:W");
-    EXPECT_EQ(find(14, true), "1:Right");
+    for (int i = 0; i < korvid::input::pad_control_count; ++i) {
+        const char* control = korvid::input::control_key(PadControl(i));
+        EXPECT_EQ(korvid::input::binding_to_text(primary[PadControl(i)]), expected[i][0]) << control;
+        EXPECT_EQ(korvid::input::binding_to_text(second[PadControl(i)]), expected[i][1]) << control;
+        EXPECT_EQ(primary[PadControl(i)].direction, 1) << control;
+        EXPECT_EQ(second[PadControl(i)].direction, 1) << control;
+    }
 }
 
 TEST(PortIcon, A256SquareRgbaPng) {
