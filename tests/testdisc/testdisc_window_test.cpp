@@ -124,10 +124,12 @@ std::unique_ptr<WindowRun> run_window(const fs::path& dir, const char* program,
                                      kMaxFrames};
     args.insert(args.end(), extra.begin(), extra.end());
     env.push_back({"XDG_DATA_HOME", (dir / "data").string()});
-    // In sanitizer builds: the desktop bus and the Vulkan driver keep allocations to the end of
-    // the process (the driver's from a library already unloaded, which no suppression can name);
-    // memory errors are still reported.
-    env.push_back({"ASAN_OPTIONS", "detect_leaks=0"});
+#ifdef __SANITIZE_ADDRESS__
+    // The program's leak check runs after the Vulkan driver was unloaded, when what the driver
+    // and the desktop bus keep can no longer be told from the program's own; memory errors are
+    // still reported.
+    env.push_back({"LSAN_OPTIONS", "detect_leaks=0"});
+#endif
     run->result = run_command(args, env, dir.string());
     run->shot = read_ppm(dir / "screenshot-000.ppm");
     run->sound = testdisc::read_wav(dir / "sound.wav");
