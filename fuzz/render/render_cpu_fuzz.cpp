@@ -116,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::size_t tail_size = size - sizeof header;
     std::vector<std::uint8_t> vram(tail, tail + tail_size);
     std::vector<std::uint32_t> words(tail_size / 4);
-    std::memcpy(words.data(), tail, words.size() * 4);
+    if (!words.empty()) std::memcpy(words.data(), tail, words.size() * 4);
 
     fuzz_display_list(words, regs, vram);
     fuzz_texture(header[0], header[1], (header[2] & 31) * 32, header[3] & 3, vram, regs);
