@@ -1,5 +1,6 @@
 // The framework inside the program: the product's usage text, and the test disc booted
-// headless through the Core (start line, settings saved or not at the stop, refused options).
+// through the Core, headless and in a window (start line, the aspect the framework gives the
+// window, settings saved or not at the stop, refused options).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -54,6 +55,30 @@ TEST_F(FrameworkProgram, TestDiscRunsThroughTheCore) {
     const std::size_t at = r.out.find(start);
     ASSERT_NE(at, std::string::npos) << r.out;
     EXPECT_LT(at, r.out.find("stop: returned from the entry function"));
+    EXPECT_FALSE(fs::exists(settings)) << "nothing changed, nothing written";
+}
+
+// In a window the framework's saved aspect (16:9 by default, the game allows wider) reaches the
+// window host as the render aspect, and the run goes through the Core to its stop.
+TEST_F(FrameworkProgram, TestDiscPlaysInAWindowThroughTheCore) {
+    std::vector<std::string> args{TESTDISC_DISPLAY, FRAMEWORK_TESTDISC_PROGRAM, "--interpret",
+                                  "--config", TESTDISC_CONFIG, "--disc", TESTDISC_IMAGE,
+                                  "--vmu", (dir.path() / "card.bin").string(), "--window",
+                                  "--validation", "--unthrottled", "--no-audio",
+                                  "--max-frames", "150"};
+    const ProgramResult r = run_command(args, {{"LANTERIX_SETTINGS", settings.string()},
+                                               {"LANTERIX_NO_LAUNCHER", "1"},
+                                               {"ASAN_OPTIONS", "detect_leaks=0"}});
+    EXPECT_EQ(r.code, 0) << r.err;
+    const std::size_t start = r.out.find("lanterix: Tovask, settings " + settings.string() +
+                                         ", aspect expanded\n");
+    ASSERT_NE(start, std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("window: Korvid test disc - Korvid Recomp, drawing at 1707x960\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_LT(start, r.out.find("stop: frame limit\n"));
+    EXPECT_EQ(r.err.find("vulkan: "), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("VUID"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(settings)) << "nothing changed, nothing written";
 }
 
