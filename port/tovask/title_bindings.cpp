@@ -2,26 +2,13 @@
 
 #include "window/input/bindings.h"
 
-namespace {
-
-using korvid::input::Binding;
-using korvid::input::BindingKind;
-using korvid::input::PadControl;
-
-Binding key(const char* name) { return Binding{BindingKind::key, name, 1}; }
-Binding mouse(const char* name) { return Binding{BindingKind::mouse, name, 1}; }
-
-}  // namespace
-
 void title_bindings(korvid::input::BindingTable& primary, korvid::input::BindingTable& second) {
-    struct Row {
-        PadControl control;
-        Binding primary;
-        Binding second;
-    };
+    using korvid::input::PadControl;
+    const auto key = korvid::input::key_binding;
+    const auto mouse = korvid::input::mouse_binding;
     // Fire (X) on the left mouse button and the camera (L) on the right one; the stick on WASD
     // and, in the second slot, on the arrow keys, which the D-pad also takes.
-    const Row rows[] = {
+    const korvid::input::PresetRow rows[] = {
         {PadControl::a, key("Space"), {}},
         {PadControl::b, key("Left Shift"), {}},
         {PadControl::x, mouse("left"), {}},
@@ -38,10 +25,7 @@ void title_bindings(korvid::input::BindingTable& primary, korvid::input::Binding
         {PadControl::stick_left, key("A"), key("Left")},
         {PadControl::stick_right, key("D"), key("Right")},
     };
-    primary = {};
-    second = {};
-    for (const Row& row : rows) {
-        primary[row.control] = row.primary;
-        second[row.control] = row.second;
-    }
+    const korvid::input::KeyboardPreset preset = korvid::input::keyboard_preset(rows);
+    primary = preset.primary;
+    second = preset.second;
 }

@@ -43,7 +43,7 @@ Binding make(BindingKind kind, const char* name, int32_t direction = 1) {
 }
 
 Binding key(const char* name) {
-    return make(BindingKind::key, name);
+    return key_binding(name);
 }
 Binding button(const char* name) {
     return make(BindingKind::button, name);
@@ -52,10 +52,26 @@ Binding axis(const char* name, int32_t direction) {
     return make(BindingKind::axis, name, direction);
 }
 Binding mouse(const char* name) {
-    return make(BindingKind::mouse, name);
+    return mouse_binding(name);
 }
 
 }  // namespace
+
+Binding key_binding(const char* name) {
+    return make(BindingKind::key, name);
+}
+Binding mouse_binding(const char* name) {
+    return make(BindingKind::mouse, name);
+}
+
+KeyboardPreset keyboard_preset(std::span<const PresetRow> rows) {
+    KeyboardPreset p;
+    for (const PresetRow& row : rows) {
+        p.primary[row.control] = row.primary;
+        p.second[row.control] = row.second;
+    }
+    return p;
+}
 
 const char* control_key(PadControl control) {
     return control_table[static_cast<uint32_t>(control)].key;
@@ -173,14 +189,9 @@ Bindings default_bindings() {
 }
 
 KeyboardPreset wasd_mouse_preset() {
-    struct Row {
-        PadControl control;
-        Binding primary;
-        Binding second;
-    };
     // The left mouse button drives A and the right trigger, the right one B and the left
     // trigger; the preset keeps both.
-    const Row rows[] = {
+    const PresetRow rows[] = {
         {PadControl::a, key("Space"), mouse("left")},
         {PadControl::b, key("Left Shift"), mouse("right")},
         {PadControl::x, key("E"), {}},
@@ -197,12 +208,7 @@ KeyboardPreset wasd_mouse_preset() {
         {PadControl::stick_left, key("A"), key("Left")},
         {PadControl::stick_right, key("D"), key("Right")},
     };
-    KeyboardPreset p;
-    for (const Row& row : rows) {
-        p.primary[row.control] = row.primary;
-        p.second[row.control] = row.second;
-    }
-    return p;
+    return keyboard_preset(rows);
 }
 
 }  // namespace korvid::input

@@ -5,6 +5,7 @@
 // platform calls: physical inputs keep SDL's own names, and only the window turns them into codes.
 
 #include <array>
+#include <span>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -81,6 +82,16 @@ struct KeyboardPreset {
     BindingTable primary;
     BindingTable second;
 };
+
+// One control's two keyboard slots in a preset; controls not listed stay empty.
+struct PresetRow {
+    PadControl control;
+    Binding primary;
+    Binding second;
+};
+KeyboardPreset keyboard_preset(std::span<const PresetRow> rows);
+Binding key_binding(const char* name);    // a key by SDL's scan-code name
+Binding mouse_binding(const char* name);  // "left", "right", "middle", "x1", "x2"
 
 struct MouseButtonRow {
     const char* name;   // as stored: "left", "right", "middle", "x1", "x2"
