@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "console/host/extension.h"
-#include "framework/core/aspect.h"
+#include "framework/core/widescreen.h"
 #include "framework/core/frontend.h"
 #include "framework/hud/hud_types.h"
 

@@ -9,7 +9,7 @@
 
 #include "console/host/frontend_hooks.h"
 #include "console/host/present_view.h"
-#include "framework/core/aspect.h"
+#include "framework/core/widescreen.h"
 #include "framework/core/core.h"
 #include "framework/core/frontend.h"
 #include "framework/core/registration.h"

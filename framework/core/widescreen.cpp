@@ -1,4 +1,4 @@
-#include "framework/core/aspect.h"
+#include "framework/core/widescreen.h"
 
 #include <algorithm>
 #include <cmath>
