@@ -7,7 +7,7 @@
 #include "console/host/frontend_hooks.h"
 #include "console/host/present_view.h"
 #include "framework/core/registration.h"
-#include "framework/core/switches.h"
+#include "guest/runtime/env.h"
 #include "framework/hud/hud_correction.h"
 #include "framework/settings/settings_store.h"
 #include "framework/sharp_2d/sharp_2d.h"
@@ -113,9 +113,10 @@ void Core::print_usage(FILE* out) {
 // The settings that may change while the game runs and are read at the start and at every
 // in-game apply.
 void Core::read_live_settings() {
-    hud_correction_ = !switch_present("LANTERIX_NO_HUD_FIX");
+    hud_correction_ = !korvid::env_present("LANTERIX_NO_HUD_FIX");
     hud_edges_ = settings_.get("hud_layout", "edges") != "center";
-    sharp_pass_ = settings_.get_bool("sharp_2d", true) && !switch_present("LANTERIX_NO_SHARP_2D");
+    sharp_pass_ =
+        settings_.get_bool("sharp_2d", true) && !korvid::env_present("LANTERIX_NO_SHARP_2D");
     present_fit_mode = fit_mode(settings_.get("fit"));
     present_display_aspect = 0.0f;
 }
@@ -222,7 +223,7 @@ frontend::OverlayConfig Core::overlay_config() {
 }
 
 bool Core::wants_overlay() {
-    if (switch_on("LANTERIX_NO_OVERLAY")) return false;
+    if (korvid::env_switch("LANTERIX_NO_OVERLAY")) return false;
     if (overlay_) return true;
     overlay_ = frontend::make_overlay(overlay_config());
     return overlay_ != nullptr;

@@ -5,7 +5,7 @@
 
 #include "framework/core/core.h"
 #include "framework/core/registration.h"
-#include "framework/core/switches.h"
+#include "guest/runtime/env.h"
 #include "framework/hud/hud_overrides.h"
 #include "framework/settings/settings_store.h"
 
@@ -132,7 +132,8 @@ int Core::prepare_start(Args& args, const StartHost& host) {
     // The launcher's inputs, before its options leave the list.
     const bool no_arguments = args.size() == 1;
     const bool launcher_asked = has(args, "--launcher");
-    const bool no_launcher = has(args, "--no-launcher") || switch_on("LANTERIX_NO_LAUNCHER");
+    const bool no_launcher =
+        has(args, "--no-launcher") || korvid::env_switch("LANTERIX_NO_LAUNCHER");
     const std::string screenshot = option_value(args, "--launcher-screenshot");
     std::string screen = option_value(args, "--launcher-screen");
     if (screen.empty()) screen = option_value(args, "--launcher-tab");

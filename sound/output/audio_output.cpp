@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "guest/runtime/env.h"
 #include "window/sdl/audio.h"
 #include "window/sdl/sdl.h"
 
@@ -25,7 +26,7 @@ public:
 };
 
 bool trace_drops() {
-    static const bool on = std::getenv("KORVID_AUDIO_TRACE") != nullptr;
+    static const bool on = korvid::env_present("KORVID_AUDIO_TRACE");
     return on;
 }
 
