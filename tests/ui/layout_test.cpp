@@ -79,6 +79,50 @@ TEST(Layout, InlineBlocksLineUpAndWrapAsAWhole) {
     EXPECT_EQ(page.rect("row").height, 80);
 }
 
+struct AlignCase {
+    const char* name;
+    const char* align;
+    float share;  // of the room left on each line
+};
+
+void PrintTo(const AlignCase& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class TextAlignment : public ::testing::TestWithParam<AlignCase> {};
+
+TEST_P(TextAlignment, EachLineTakesItsShareOfTheRoomLeft) {
+    const AlignCase& c = GetParam();
+    load_inter();
+    FontInstance* font = font_instance("Inter", 400, 20);
+    ASSERT_NE(font, nullptr);
+    float first = font->text_width("aaa bbb"), second = font->text_width("cc");
+    float long_word = font->text_width("wwwwwwwwwwwwwwwwwwww");
+    // Room for "aaa bbb" but not for "cc" after it; the long word is wider than the line.
+    int width = int(std::ceil(first)) + 2;
+    float w = float(width);
+    Page page(400, 300);
+    page.load(page_with("#t, #u { width: " + std::to_string(width) +
+                            "px; text-align: " + std::string(c.align) + "; }",
+                        "<div id='t'>aaa bbb <span id='s'>cc</span></div>"
+                        "<div id='u'><div id='v'>wwwwwwwwwwwwwwwwwwww</div></div>"));
+    Element* text = page.get("t")->child(0);
+    ASSERT_EQ(text->box().runs.size(), 1u);
+    EXPECT_EQ(text->box().runs[0].text, "aaa bbb");
+    EXPECT_EQ(text->box().runs[0].x, (w - first) * c.share);
+    // The span on the second line moves with its line; #v inherits the alignment.
+    EXPECT_EQ(page.rect("s").x, (w - second) * c.share);
+    EXPECT_EQ(page.get("s")->child(0)->box().runs.at(0).x, (w - second) * c.share);
+    ASSERT_GT(long_word, w);
+    EXPECT_EQ(page.get("v")->child(0)->box().runs.at(0).x, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, TextAlignment,
+                         ::testing::Values(AlignCase{"left", "left", 0},
+                                           AlignCase{"center", "center", 0.5f},
+                                           AlignCase{"right", "right", 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 struct AbsoluteCase {
     const char* name;
     int context_height;
