@@ -303,6 +303,78 @@ TEST(Scrolling, WheelScrollsTheContainerUnderTheMouse) {
     EXPECT_EQ(list->scroll_top(), 200);
 }
 
+// A list of 400 px of items in a view of 100 px: the thumb is 25 px tall and travels 75 px
+// over 300 px of scrolling, 4 px for every pixel it moves.
+const char* kScrollingList = R"(<rml><head><style>
+div { display: block; }
+#list { height: 100px; overflow-y: auto; }
+.item { height: 40px; tab-index: auto; }
+scrollbarvertical { width: 10px; }
+</style></head><body><div id="list">
+<div class="item" id="i0"/><div class="item"/><div class="item"/><div class="item"/>
+<div class="item"/><div class="item"/><div class="item"/><div class="item"/>
+<div class="item"/><div class="item"/>
+</div></body></rml>)";
+
+struct Counter : EventListener {
+    std::vector<std::string> seen;
+    void process_event(Event& e) override { seen.push_back(e.type()); }
+};
+
+TEST(Scrolling, TheThumbFollowsTheMouseWhileDragged) {
+    Page page(400, 300);
+    page.load(kScrollingList);
+    Element* list = page.get("list");
+    ASSERT_EQ(list->box().track, (RectF{390, 0, 10, 100}));
+    ASSERT_EQ(list->box().bar, (RectF{390, 0, 10, 25}));
+    Counter events;
+    for (EventId id : {EventId::mousedown, EventId::mouseup, EventId::click})
+        page.document->add_event_listener(id, &events, false);
+    page.get("i0")->focus(true);
+
+    page.context->process_mouse_move(395, 10, 0);
+    page.context->process_mouse_button_down(0, 0);  // taken 10 px below the thumb's top
+    page.context->process_mouse_move(395, 25, 0);
+    EXPECT_EQ(list->scroll_top(), 60);
+    EXPECT_EQ(list->box().bar, (RectF{390, 15, 10, 25}));
+    page.context->process_mouse_move(300, 500, 0);  // past the end, and off the bar
+    EXPECT_EQ(list->scroll_top(), 300);
+    page.context->process_mouse_move(395, -40, 0);
+    EXPECT_EQ(list->scroll_top(), 0);
+    page.context->process_mouse_move(395, 31, 0);
+    EXPECT_EQ(list->scroll_top(), 84);
+    page.context->process_mouse_button_up(0, 0);
+    page.context->process_mouse_move(395, 60, 0);  // released: the thumb stays
+    EXPECT_EQ(list->scroll_top(), 84);
+    // The page saw nothing of it, and the focus stayed.
+    EXPECT_TRUE(events.seen.empty());
+    EXPECT_EQ(page.context->focus_element(), page.get("i0"));
+    for (EventId id : {EventId::mousedown, EventId::mouseup, EventId::click})
+        page.document->remove_event_listener(id, &events, false);
+}
+
+TEST(Scrolling, AClickOnTheTrackStepsAPageTowardIt) {
+    Page page(400, 300);
+    page.load(kScrollingList);
+    Element* list = page.get("list");
+    Counter events;
+    page.document->add_event_listener(EventId::click, &events, false);
+    for (float expected : {100.0f, 200.0f, 300.0f}) {
+        click_at(*page.context, 395, 95);  // below the thumb
+        EXPECT_EQ(list->scroll_top(), expected);
+    }
+    EXPECT_EQ(list->box().bar, (RectF{390, 75, 10, 25}));
+    click_at(*page.context, 395, 95);  // on the thumb now: nothing moves
+    EXPECT_EQ(list->scroll_top(), 300);
+    click_at(*page.context, 395, 5);  // above it
+    EXPECT_EQ(list->scroll_top(), 200);
+    EXPECT_TRUE(events.seen.empty());
+    // Beside the bar the items take their clicks as before.
+    click_at(*page.context, 100, 5);
+    EXPECT_EQ(events.seen, std::vector<std::string>{"click"});
+    page.document->remove_event_listener(EventId::click, &events, false);
+}
+
 TEST(Events, ReplacedMarkupForgetsTheHoveredAndFocusedElements) {
     Page page(400, 300);
     page.load(
