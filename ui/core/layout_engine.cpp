@@ -108,6 +108,27 @@ void LayoutEngine::layout(Document& document, float width, float height) {
     b.available = width;
     b.cb_height = height;
     layout_block(document, b);
+    // Only now are the select's final place and the room around it known.
+    Element* open = context_.open_select_;
+    if (open && open->document_ == &document) keep_drop_box_in_view(*open);
+}
+
+void LayoutEngine::keep_drop_box_in_view(Element& select) {
+    for (const auto& child : select.children_) {
+        if (!child->internal_ || child->tag_ != "selectbox" ||
+            child->style_.display == Display::none)
+            continue;
+        const Box& drop = child->box_;
+        float outer = drop.border.height + drop.margin[0] + drop.margin[2];
+        float below = viewport_height_ - select.box_.border.bottom();
+        float above = select.box_.border.y;
+        if (outer <= below) return;
+        // Upward when it fits there or finds more room there; moved into the view when it
+        // fits on neither side.
+        float top = outer <= above || above > below ? above - outer : select.box_.border.bottom();
+        top = std::clamp(top, 0.0f, std::max(0.0f, viewport_height_ - outer));
+        shift_subtree(*child, 0, top - (drop.border.y - drop.margin[0]));
+    }
 }
 
 void LayoutEngine::layout_block(Element& e, const Block& b) {

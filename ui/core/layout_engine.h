@@ -54,6 +54,8 @@ private:
     float max_content_width(Element& e, float cb_width);
     float inline_max_width(Element& container, const std::vector<Element*>& run, float cb_width);
     void place_positioned(std::vector<Pending>& list, const RectF& cb);
+    // An open select's drop box opens upward when there is no room for it below.
+    void keep_drop_box_in_view(Element& select);
     // Drops the positioned elements inside `e` that wait for their container, before `e` is
     // laid out again.
     void forget_positioned_inside(Element& e);
