@@ -131,6 +131,53 @@ TEST(Markup, DocumentsKeepEverythingAroundAMistake) {
     EXPECT_EQ(page.rect("z").height, 7);
 }
 
+// A settings panel as the menus build it, with three missed escapes in its rows.
+std::string panel_with_mistakes() {
+    auto row = [](const std::string& key, const std::string& label, const std::string& opts) {
+        return "<div id=\"r-" + key + "\" class=\"orow\"><div class=\"oname\">" + label +
+               "<span class=\"pend\"></span></div><div class=\"oopts\">" + opts + "</div></div>";
+    };
+    auto opt = [](const std::string& key, const std::string& value, const std::string& label) {
+        return "<div id=\"o-" + key + "-" + value + "\" class=\"opt focusable\" act=\"set:" + key +
+               "=" + value + "\">" + label + "</div>";
+    };
+    return "<div id=\"shade\"></div><div id=\"panel\"><div id=\"ptabs\">"
+           "<div id=\"tab-general\" class=\"ptab focusable active\" act=\"tab:0\">General</div>"
+           "<div class=\"pspacer\"></div><div id=\"p-close\" class=\"pclose focusable\" "
+           "act=\"close\">\u00d7</div></div><div id=\"pbody\"><div id=\"prows\">" +
+           row("music", "Sound & music", opt("music", "on", "On") + opt("music", "off", "Off")) +
+           row("pad", "Pad", opt("pad", "none", "<none>") + opt("pad", "auto", "Auto")) +
+           row("fps", "Frame rate", opt("fps", "auto", "<b>Auto") + opt("fps", "60", "60")) +
+           "</div><div id=\"pdesc\"><div id=\"pdesc-title\"></div></div></div>"
+           "<div id=\"pfoot\"><div id=\"pending\"></div><div id=\"btn-apply\" "
+           "class=\"button focusable\" act=\"apply\">Apply</div></div></div>";
+}
+
+TEST(Markup, APanelWithMissedEscapesKeepsEveryRowAndItsFooter) {
+    Page page(640, 360);
+    page.load("<rml><body><div id='page'/></body></rml>");
+    std::string markup = panel_with_mistakes();
+    page.get("page")->set_inner_rml(markup);
+    ASSERT_EQ(page.log.messages.size(), 1u);
+    EXPECT_EQ(page.log.messages[0], "markup set in <div id=\"page\">: error at byte " +
+                                        std::to_string(markup.find(" & ") + 1) +
+                                        ": '&' that starts no entity (write &amp;) (and 2 more "
+                                        "problems)");
+    for (const char* id : {"r-music", "r-pad", "r-fps"})
+        EXPECT_EQ(page.get(id)->parent(), page.get("prows")) << id;
+    EXPECT_EQ(page.get("btn-apply")->parent(), page.get("pfoot"));
+    EXPECT_EQ(page.get("pfoot")->parent(), page.get("panel"));
+    std::vector<std::string> focusable;
+    for (Element* e : page.document->query_selector_all(".focusable")) focusable.push_back(e->id());
+    EXPECT_EQ(focusable, (std::vector<std::string>{"tab-general", "p-close", "o-music-on",
+                                                   "o-music-off", "o-pad-none", "o-pad-auto",
+                                                   "o-fps-auto", "o-fps-60", "btn-apply"}));
+    EXPECT_EQ(page.get("r-music")->query_selector(".oname")->inner_text(), "Sound & music");
+    // The unclosed bold ends with its option.
+    EXPECT_EQ(page.get("o-fps-auto")->inner_text(), "Auto");
+    EXPECT_EQ(page.get("o-fps-60")->inner_text(), "60");
+}
+
 TEST(Markup, EndTagsInInnerMarkupCannotCloseItsElement) {
     Page page(200, 100);
     page.load("<rml><body><div id='page'/><div id='after'/></body></rml>");

@@ -148,6 +148,48 @@ TEST(Cascade, TheDocumentsRulesOverrideTheBuiltInSheet) {
     EXPECT_EQ(page.get("btn")->computed_style().display, Display::block);
 }
 
+TEST(Cascade, AClassOnTheDocumentHidesAnElement) {
+    Page page(100, 100);
+    page.load(
+        "<rml><head><style>div { display: block; height: 20px; } #x { background-color: red; }"
+        " .ingame #x { display: none; }</style></head><body><div id='x'/><div id='y'/></body>"
+        "</rml>");
+    page.draw();
+    EXPECT_EQ(page.pixel(5, 5), 0xff0000ffu);
+    EXPECT_EQ(page.rect("y").y, 20);
+    page.document->set_class("ingame", true);
+    page.draw();
+    EXPECT_EQ(page.pixel(5, 5), 0u);
+    EXPECT_EQ(page.rect("y").y, 0);
+    EXPECT_EQ(page.context->element_at_point(5, 5), page.get("y"));
+    page.document->set_class("ingame", false);
+    page.draw();
+    EXPECT_EQ(page.pixel(5, 5), 0xff0000ffu);
+    EXPECT_EQ(page.rect("y").y, 20);
+}
+
+TEST(Cascade, StatesOfAncestorsStyleTheirDescendants) {
+    Page page(200, 200);
+    page.load(
+        "<rml><head><style>div { display: block; height: 50px; } #p { tab-index: auto; }"
+        " #p:hover .lbl { color: #00ff00; } #p:focus .lbl { font-weight: 700; }</style></head>"
+        "<body><div id='p'><div class='lbl' id='t'>x</div></div><div id='q'/></body></rml>");
+    Element* t = page.get("t");
+    // Over the label, its row is hovered too.
+    page.context->process_mouse_move(10, 10, 0);
+    page.context->update();
+    EXPECT_EQ(colour_text(t->computed_style().colour), "#00ff00ff");
+    page.context->process_mouse_move(10, 60, 0);
+    page.context->update();
+    EXPECT_EQ(colour_text(t->computed_style().colour), "#ffffffff");
+    page.get("p")->focus(true);
+    page.context->update();
+    EXPECT_EQ(t->computed_style().font_weight, 700);
+    page.get("p")->blur();
+    page.context->update();
+    EXPECT_EQ(t->computed_style().font_weight, 400);
+}
+
 TEST(Cascade, LengthsInDpFollowTheRatio) {
     for (float ratio : {1.0f, 1.5f}) {
         Page page(400, 300, ratio);
