@@ -251,8 +251,8 @@ void StyleEngine::compute_element(Element& element, const ComputedStyle* parent,
             return a.rule->selector.specificity < b.rule->selector.specificity;
         return a.order < b.order;
     });
-    // A rule reached through two of its classes is applied twice; the result is the same.
     float parent_font = s.font_size;
+    // A rule reached through two of its classes is applied twice; the result is the same.
     for (const IndexedRule& r : matched) {
         for (const Declaration& d : r.rule->declarations) apply(s, d, dp_ratio, parent_font);
     }
