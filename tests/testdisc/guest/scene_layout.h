@@ -34,6 +34,17 @@
                                                                  : 0u)
 #define SPRITE_COLOUR(i) ((i) ? 0x8000u | ((31u - 2u * (i)) << 10) | ((2u * (i)) << 5) | 20u : 0u)
 
+// The background plane: a packed-colour Gouraud triangle, BACKGROUND_TOP at its two top corners
+// and BACKGROUND_BOTTOM at the bottom one, which the hardware widens to the whole screen.
+#define BACKGROUND_TOP 0xFF101848u
+#define BACKGROUND_BOTTOM 0xFF502060u
+
+// The three translucent quads' packed colours, drawn back to front in this order with
+// source-alpha blending.
+#define TRANSLUCENT_RED 0x80FF3030u
+#define TRANSLUCENT_GREEN 0x8030FF30u
+#define TRANSLUCENT_BLUE 0x803060FFu
+
 // The player: a 48-pixel sprite centred at PLAYER_X, PLAYER_Y at the start, moved by the d-pad
 // PLAYER_STEP pixels a frame and by the stick (its byte minus 128) / 16 pixels a frame, kept
 // PLAYER_MARGIN pixels inside the screen.

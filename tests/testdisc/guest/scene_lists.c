@@ -184,9 +184,9 @@ static void translucent_quads(struct stream* s, unsigned frame) {
     global(s, PCW_POLYGON | PCW_LIST(LIST_TRANSLUCENT) | PCW_GROUP | PCW_GOURAUD,
            ISP_GREATER | ISP_NO_DEPTH_WRITE | ISP_GOURAUD,
            TSP_SRC_ALPHA_INV | TSP_FOG_NONE | TSP_USE_ALPHA, 0);
-    quad(s, 220, 70, 360, 190, 0.70f, 0, 0x80FF3030u);
-    quad(s, 290 + dx, 110, 430 + dx, 230, 0.75f, 0, 0x8030FF30u);
-    quad(s, 250, 150, 390, 270, 0.80f, 0, 0x803060FFu);
+    quad(s, 220, 70, 360, 190, 0.70f, 0, TRANSLUCENT_RED);
+    quad(s, 290 + dx, 110, 430 + dx, 230, 0.75f, 0, TRANSLUCENT_GREEN);
+    quad(s, 250, 150, 390, 270, 0.80f, 0, TRANSLUCENT_BLUE);
 }
 
 // The sprite's corners A (top left), B (top right), C (bottom right) and the x and y of D,
