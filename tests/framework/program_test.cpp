@@ -4,9 +4,10 @@
 // refused options).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <regex>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -96,14 +97,17 @@ struct Picture {
 Picture read_ppm(const fs::path& path) {
     Picture p;
     const std::vector<uint8_t> bytes = korvid::test::read_bytes(path);
-    const std::string head(bytes.begin(), bytes.begin() + std::min<size_t>(bytes.size(), 32));
-    std::smatch m;
-    if (!std::regex_search(head, m, std::regex("^P6\n(\\d+) (\\d+)\n255\n"))) return p;
-    p.width = std::stoul(m[1].str());
-    p.height = std::stoul(m[2].str());
-    const size_t start = m[0].length();
-    if (bytes.size() != start + 3 * size_t(p.width) * p.height) return Picture{};
-    p.rgb.assign(bytes.begin() + std::ptrdiff_t(start), bytes.end());
+    const std::string text(bytes.begin(), bytes.begin() + std::min<size_t>(bytes.size(), 32));
+    unsigned width = 0, height = 0;
+    int header = 0;
+    if (std::sscanf(text.c_str(), "P6\n%u %u\n255\n%n", &width, &height, &header) != 2 ||
+        header == 0) {
+        return p;
+    }
+    if (bytes.size() != size_t(header) + 3 * size_t(width) * height) return p;
+    p.width = width;
+    p.height = height;
+    p.rgb.assign(bytes.begin() + header, bytes.end());
     return p;
 }
 
@@ -149,11 +153,12 @@ TEST_F(FrameworkProgram, TheDiscsHudKeepsItsShapeInAWideWindow) {
                                         work.string());
     ASSERT_EQ(r.code, 0) << r.out << r.err;
     EXPECT_EQ(r.err.find("Validation"), std::string::npos) << r.err;
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(r.out, m,
-                                  std::regex("lanterix: widescreen HUD: (\\d+) primitives corrected")))
-        << r.out;
-    const unsigned long corrected = std::stoul(m[1].str());
+    const std::string line = "lanterix: widescreen HUD: ";
+    const size_t at = r.out.find(line);
+    ASSERT_NE(at, std::string::npos) << r.out;
+    const unsigned long corrected = std::stoul(r.out.substr(at + line.size()));
+    EXPECT_EQ(r.out.find(std::to_string(corrected) + " primitives corrected\n", at),
+              at + line.size());
     EXPECT_GT(corrected, 0u);
     EXPECT_EQ(corrected % (HUD_PIECE_COUNT - 1), 0u) << "every piece but the rule, every render";
 
@@ -167,7 +172,7 @@ TEST_F(FrameworkProgram, TheDiscsHudKeepsItsShapeInAWideWindow) {
     const auto& pieces = testdisc::kHudPieces;
     struct Expected {
         size_t piece;
-        float line;  // anchor line; 0 for none
+        float line;  // the anchor line of a HUD piece
         bool hud;
     };
     const float lives = anchor_line(pieces[1].x0, pieces[3].x1);

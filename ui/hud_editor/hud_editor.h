@@ -90,8 +90,6 @@ public:
     void clear_redraw() { redraw_ = false; }
     // The page, for the overlay's scripts; null until loaded.
     ui::Document* document() const { return document_; }
-    const hud::Snapshot& snapshot() const { return snapshot_; }
-    bool has_snapshot() const { return have_snapshot_; }
     const std::vector<hud::Box>& rows() const { return rows_; }
     const std::vector<std::string>& row_values() const { return row_values_; }
     std::int32_t panel_corner() const { return panel_corner_; }
