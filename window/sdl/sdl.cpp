@@ -231,6 +231,10 @@ int stream_close(Stream* stream) {
     return SDL_RWclose(stream);
 }
 
+int open_url(const std::string& url) {
+    return SDL_OpenURL(url.c_str());
+}
+
 int set_clipboard_text(const std::string& text) {
     return SDL_SetClipboardText(text.c_str());
 }

@@ -128,6 +128,12 @@ void set_text_input_area(int x, int y, int width, int height);
 void start_text_input();
 void stop_text_input();
 
+// ---- Addresses
+
+// Opens a URL (a file:/// address opens the file browser) with the platform's handler; 0 on
+// success.
+int open_url(const std::string& url);
+
 // ---- Time
 
 uint64_t ticks_ms();
