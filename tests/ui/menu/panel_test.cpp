@@ -3,6 +3,9 @@
 // rows are left out of the comparisons: they belong to the tabs.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+#include "png/png.h"
 #include "tests/ui/menu/menu_fixture.h"
 
 namespace lanterix::frontend::test {
@@ -242,6 +245,50 @@ TEST_F(DescriptionPane, FollowsThePointerWithoutMovingTheFocus) {
     page.context->process_mouse_move(int(at.x) + 3, int(at.y) + 3, 0);
     EXPECT_EQ(pane(), "Sync|Waits for the display.|");
     EXPECT_EQ(focused(), "plain");
+}
+
+// The panel with a tab's worth of rows, a description and the quit question over the launcher,
+// drawn as the player sees it; MENU_PNG names a file to keep the picture in.
+TEST_F(MenuTest, PanelDrawsOverTheLauncher) {
+    start(MenuOptions().stored("fit = crop\nvolume = 70\nscale = 2\n"));
+    menu->open_panel("graphics");
+    menu->dispatch("set:fit=stretch", nullptr);
+    menu->tick();
+    const std::vector<MenuUi::Option> fits{
+        {"crop", "Crop"}, {"letterbox", "Letterbox"}, {"stretch", "Stretch"}};
+    const std::vector<MenuUi::Option> scales{
+        {"1", "1\u00D7"}, {"2", "2\u00D7"}, {"3", "3\u00D7"}, {"4", "4\u00D7"}};
+    set_rows(menu->choice_row("fit", "Picture fit", fits, "stretch",
+                              "How the picture fills the <b>window</b>.", true) +
+             menu->choice_row("scale", "Internal resolution", scales, "2",
+                              "Draws the scene at a multiple of 640\u00D7480.", false,
+                              {true, true, true, false}) +
+             menu->switch_row("vsync", "Wait for the display", true, "Less tearing.", true) +
+             menu->slider_row("volume", "Volume", 70, "How loud the game plays.", true) +
+             menu->button_row("b-folder", "open-textures", "Texture pack", "Open folder",
+                              "Replacement textures.", true));
+    focus("o-fit-stretch");
+    EXPECT_EQ(inner_text("pdesc-title"), "Picture fit");
+
+    page.draw();
+    const std::string file =
+        std::getenv("MENU_PNG") ? std::getenv("MENU_PNG") : dir.file("panel.png");
+    EXPECT_TRUE(png_write_rgba(file, page.renderer.pixels().data(), 1280, 720));
+    // The panel's own colour (#141b2b, opaque) below its last row.
+    EXPECT_EQ(page.pixel(120, 560), 0xff2b1b14u);
+    // The focused choice's colour (#3d7cff) in its padding.
+    const ui::RectF chosen = page.rect("o-fit-stretch");
+    EXPECT_EQ(page.pixel(int(chosen.x) + 2, int(chosen.y) + 2), 0xffff7c3du);
+
+    menu->dispatch("ask-quit", nullptr);
+    menu->tick();
+    page.draw();
+    const std::string dialog = file.substr(0, file.size() - 4) + "-dialog.png";
+    EXPECT_TRUE(png_write_rgba(dialog, page.renderer.pixels().data(), 1280, 720));
+    const ui::RectF cancel = page.rect("modal-cancel");
+    EXPECT_EQ(page.pixel(int(cancel.x) + 2, int(cancel.y) + 2), 0xffff7c3du)
+        << "the focused Cancel button";
+    for (const std::string& m : page.log.messages) ADD_FAILURE() << m;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@ namespace lanterix::frontend::test {
 inline const char* kMenuStyle = R"(
 body { width: 100%; height: 100%; font-family: Inter; font-size: 17dp; color: #e8ecf4ff; background-color: #0b0f18ff; }
 .focusable { tab-index: auto; }
+#page { position: absolute; left: 0px; top: 0px; width: 0px; height: 0px; }
 #launcher { position: absolute; left: 80dp; top: 120dp; width: 420dp; }
 #ltitle { font-size: 44dp; font-weight: 700; margin-bottom: 24dp; }
 .litem { display: block; height: 40dp; padding: 8dp 16dp; margin-bottom: 6dp; background-color: #182238ff; }
@@ -22,7 +23,7 @@ body { width: 100%; height: 100%; font-family: Inter; font-size: 17dp; color: #e
 .ptab { display: inline-block; padding: 9dp 18dp; margin-right: 4dp; color: #9fb0d0ff; }
 .ptab.active { color: #ffffffff; background-color: #24324fff; }
 .ptab:focus { background-color: #3d7cffff; color: #ffffffff; }
-.pspacer { display: inline-block; width: 440dp; }
+.pspacer { display: inline-block; width: 330dp; }
 .pquit { display: inline-block; padding: 9dp 16dp; color: #ff8a8aff; }
 .pclose { display: inline-block; padding: 9dp 16dp; }
 .pquit:focus, .pclose:focus { background-color: #3d7cffff; color: #ffffffff; }
@@ -49,7 +50,7 @@ body { width: 100%; height: 100%; font-family: Inter; font-size: 17dp; color: #e
 .dim { color: #56607aff; }
 #pfoot { position: absolute; left: 0px; top: 556dp; width: 1096dp; height: 68dp; padding: 0px 12dp; display: flex; align-items: center; background-color: #0f1522ff; }
 #phints { display: inline-block; width: 640dp; color: #9fb0d0ff; }
-.glyph { display: inline-block; margin-right: 6dp; font-family: promptfont; }
+.glyph { display: inline-block; margin-right: 6dp; }
 .hint-text { display: inline-block; margin-right: 18dp; }
 .key { display: inline-block; padding: 0px 6dp; margin-right: 4dp; border: 1px #9fb0d0ff; }
 #pending { display: inline-block; width: 260dp; color: #ffd166ff; }
