@@ -17,6 +17,11 @@ int32_t device_instance_id(int device_index) {
     return SDL_JoystickGetDeviceInstanceID(device_index);
 }
 
+std::string gamepad_name_for_index(int device_index) {
+    const char* name = SDL_GameControllerNameForIndex(device_index);
+    return name ? name : "";
+}
+
 Gamepad* open_gamepad(int device_index) {
     return SDL_GameControllerOpen(device_index);
 }

@@ -18,6 +18,8 @@ int joystick_count();
 bool is_gamepad(int device_index);
 // The id SDL's events name the device by; it stays while device indexes shift.
 int32_t device_instance_id(int device_index);
+// The controller's name by device index, before it is opened; empty when SDL has none.
+std::string gamepad_name_for_index(int device_index);
 // Null with error() set on failure.
 Gamepad* open_gamepad(int device_index);
 void close_gamepad(Gamepad* pad);

@@ -231,6 +231,10 @@ int stream_close(Stream* stream) {
     return SDL_RWclose(stream);
 }
 
+int open_url(const std::string& url) {
+    return SDL_OpenURL(url.c_str());
+}
+
 int set_clipboard_text(const std::string& text) {
     return SDL_SetClipboardText(text.c_str());
 }
@@ -362,6 +366,10 @@ std::string scancode_name(int32_t scancode) {
 
 std::string keycode_name(int32_t keycode) {
     return SDL_GetKeyName(keycode);
+}
+
+int32_t scancode_from_key(int32_t keycode) {
+    return static_cast<int32_t>(SDL_GetScancodeFromKey(keycode));
 }
 
 int32_t scancode_from_name(const std::string& name) {
