@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "console/core/dc_memory.h"
+#include "console/core/scheduler.h"
 #include "tests/support/gtest/row_names.h"
 
 namespace korvid::sh4 {
@@ -31,7 +32,9 @@ protected:
     std::uint8_t expected(std::uint32_t i) const { return (i * 7 + 1) & 0xFF; }
 
     mem::DcMemory mem;
-    Dmac dmac{mem};
+    sched::Scheduler scheduler;
+    mem::DmaBus bus{scheduler};
+    Dmac dmac{mem, bus};
 };
 
 struct AutoCase {
@@ -105,7 +108,9 @@ TEST_F(DmacTest, NothingStartsWithoutAutoRequestDmeOrAClearTe) {
     for (Case c : {Case{"rs 2", 0x8201, 0x5241}, Case{"dme clear", 0x8200, 0x5441},
                    Case{"de clear", 0x8201, 0x5440}, Case{"ts 5", 0x8201, 0x5451}}) {
         mem::DcMemory m;
-        Dmac d{m};
+        sched::Scheduler s;
+        mem::DmaBus b{s};
+        Dmac d{m, b};
         m.write32(0x8C010000, 0xDEADBEEF);
         d.write(Dmac::reg_dmaor, c.dmaor, 4);
         d.write(sar(1), 0x8C010000, 4);

@@ -74,9 +74,9 @@ struct Console {
     System system;
     hle::Bios bios{system};
     OneSectorDisc disc;
-    sh4::Dmac dmac{system.memory};
-    holly::G2Dma g2{system.scheduler, system.holly_intc, system.memory};
-    maple::Bus maple{system.scheduler, system.holly_intc, system.memory};
+    sh4::Dmac dmac{system.memory, system.dma_bus};
+    holly::G2Dma g2{system.scheduler, system.holly_intc, system.memory, system.dma_bus};
+    maple::Bus maple{system.scheduler, system.holly_intc, system.memory, system.dma_bus};
     maple::MemoryCard* card = nullptr;
 };
 

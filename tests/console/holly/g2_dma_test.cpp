@@ -40,7 +40,8 @@ protected:
     sched::Scheduler scheduler;
     sh4::Intc sh4;
     Intc holly{sh4};
-    G2Dma g2{scheduler, holly, mem};
+    mem::DmaBus bus{scheduler};
+    G2Dma g2{scheduler, holly, mem, bus};
 };
 
 TEST_F(G2DmaTest, ShortTransferMovesAndEndsAtOnce) {
