@@ -69,21 +69,32 @@ void DmaBus::schedule_drain() {
 }
 
 void DmaBus::drain() {
+    // The starts queued before this turn run in order; those the bus does not admit yet keep
+    // their places ahead of the ones queued during the turn, so no channel starves another.
+    std::deque<std::uint32_t> turn;
+    turn.swap(queue_);
+    std::deque<std::uint32_t> waiting;
     {
         FlagScope scope(draining_);
-        // The starts queued before this turn run in order; the ones they queue wait for the next.
-        for (std::size_t left = queue_.size(); left > 0; --left) {
-            const std::uint32_t index = queue_.front();
-            queue_.pop_front();
-            Channel& channel = channels_[index];
-            if (!admits(channel)) {
-                queue_.push_back(index);
-                continue;
+        try {
+            while (!turn.empty()) {
+                const std::uint32_t index = turn.front();
+                turn.pop_front();
+                Channel& channel = channels_[index];
+                if (!admits(channel)) {
+                    waiting.push_back(index);
+                    continue;
+                }
+                channel.queued = false;
+                channel.start();
             }
-            channel.queued = false;
-            channel.start();
+        } catch (...) {
+            waiting.insert(waiting.end(), turn.begin(), turn.end());
+            queue_.insert(queue_.begin(), waiting.begin(), waiting.end());
+            throw;
         }
     }
+    queue_.insert(queue_.begin(), waiting.begin(), waiting.end());
     if (!queue_.empty()) schedule_drain();
 }
 

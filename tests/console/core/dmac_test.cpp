@@ -133,6 +133,35 @@ TEST_F(DmacTest, NothingStartsWithoutAutoRequestDmeOrAClearTe) {
     EXPECT_EQ(dmac.transfers, 2u);
 }
 
+TEST_F(DmacTest, ATransferLongerThanASliceCountsDownAndEndsWhenTheBusHasCaughtUp) {
+    constexpr std::uint32_t slice = mem::DmaBus::slice_bytes;  // byte units
+    constexpr std::uint32_t count = slice + 5;
+    fill(0x8C100000, count);
+    dmac.write(Dmac::reg_dmaor, 0x8201, 4);
+    dmac.write(sar(3), 0x8C100000, 4);
+    dmac.write(dar(3), 0x8C400000, 4);
+    dmac.write(dmatcr(3), count, 4);
+    dmac.write(chcr(3), 0x5411, 4);
+    EXPECT_EQ(mem.read8(0x8C400000 + slice - 1), expected(slice - 1));
+    EXPECT_EQ(mem.read8(0x8C400000 + slice), 0u);
+    EXPECT_EQ(dmac.read(dmatcr(3), 4), 5u);
+    EXPECT_EQ(dmac.read(chcr(3), 4) & Dmac::chcr_te, 0u);
+    EXPECT_TRUE(dmac.busy[3]);
+
+    // The slice's bus time is within the bus's limit: the rest moves at the clock's next run.
+    static_assert(mem::DmaBus::cost(slice, mem::DmaBus::cycles_per_byte) <=
+                  mem::DmaBus::backlog_limit);
+    scheduler.run_until(0);
+    for (std::uint32_t i = slice; i < count; ++i) {
+        EXPECT_EQ(mem.read8(0x8C400000 + i), expected(i)) << i;
+    }
+    EXPECT_EQ(dmac.read(dmatcr(3), 4), 0u);
+    EXPECT_EQ(dmac.read(chcr(3), 4) & Dmac::chcr_te, Dmac::chcr_te);
+    EXPECT_EQ(dmac.read(sar(3), 4), 0x8C100000 + count);
+    EXPECT_EQ(dmac.transfers, 1u);
+    EXPECT_FALSE(dmac.busy[3]);
+}
+
 TEST_F(DmacTest, RegisterMasks) {
     dmac.write(dmatcr(3), 0xFFFFFFFF, 4);
     EXPECT_EQ(dmac.read(dmatcr(3), 4), 0xFFFFFFu);
