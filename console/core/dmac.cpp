@@ -97,8 +97,8 @@ void Dmac::transfer(std::uint32_t n) {
     std::int64_t src_step = step((chcr[n] >> chcr_sm_shift) & 3, unit);
     std::int64_t dst_step = step((chcr[n] >> chcr_dm_shift) & 3, unit);
     try {
-        mem::DmaBus::Copy copy(bus, mem::DmaBus::cost(std::uint64_t{slice} * unit,
-                                                      mem::DmaBus::cycles_per_byte));
+        mem::DmaBus::Copy copy(
+            bus, mem::DmaBus::cost(std::uint64_t{slice} * unit, mem::DmaBus::cycles_per_byte));
         for (std::uint32_t i = 0; i < slice; ++i) {
             std::uint32_t src = sar[n];
             std::uint32_t dst = dar[n];

@@ -36,8 +36,7 @@ public:
     static constexpr std::uint32_t immediate_bytes = 128;   // longer transfers end later
     static constexpr std::uint64_t cycles_per_byte = 4;
 
-    G2Dma(sched::Scheduler& scheduler, Intc& holly_intc, korvid::Memory& memory,
-          mem::DmaBus& bus);
+    G2Dma(sched::Scheduler& scheduler, Intc& holly_intc, korvid::Memory& memory, mem::DmaBus& bus);
 
     std::uint32_t read(std::uint32_t address, std::uint32_t size) override;
     void write(std::uint32_t address, std::uint32_t value, std::uint32_t size) override;

@@ -89,7 +89,8 @@ const PngImage* TexturePack::load_replacement(const TextureInfo& info, std::uint
 
     const PngImage& image = entry->image;
     if (std::uint64_t(image.width) * info.height != std::uint64_t(image.height) * info.width) {
-        std::fprintf(stderr, "texture pack: %s is %ux%u, the original is %ux%u; it will be stretched\n",
+        std::fprintf(stderr,
+                     "texture pack: %s is %ux%u, the original is %ux%u; it will be stretched\n",
                      host::printable_text(file->second.filename().string()).c_str(), image.width,
                      image.height, info.width, info.height);
     }

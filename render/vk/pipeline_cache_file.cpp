@@ -42,7 +42,8 @@ PipelineCacheFile parse_pipeline_cache_file(std::span<const std::uint8_t> bytes)
         const std::uint32_t key = read32(bytes, 12 + 4 * i);
         if (listed.test(key & pipeline_key_mask)) {
             char text[48];
-            std::snprintf(text, sizeof text, "lists pipeline 0x%04x twice", key & pipeline_key_mask);
+            std::snprintf(text, sizeof text, "lists pipeline 0x%04x twice",
+                          key & pipeline_key_mask);
             file.refusal = text;
             file.keys.clear();
             return file;

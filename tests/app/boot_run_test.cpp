@@ -128,8 +128,7 @@ TEST_F(AppBootRun, DmaThatRestartsAnotherEngineEndsAtTheTimeLimit) {
     for (const Case& c : cases) {
         const std::string boot = (fs::path(KORVID_GUEST_DIR) / c.guest).string();
         const ProgramResult r = run(kTestProgram, {"--config", config("", boot), "--disc", gdi,
-                                                   "--max-seconds", "1", "--dump",
-                                                   "0x8C100004:4"});
+                                                   "--max-seconds", "1", "--dump", "0x8C100004:4"});
         EXPECT_EQ(r.code, 0) << c.guest << "\n" << r.err;
         EXPECT_TRUE(has_line(r.out, "stop: time limit")) << c.guest << "\n" << r.out;
         EXPECT_NE(r.out.find("guest: 1.000 s"), std::string::npos) << r.out;

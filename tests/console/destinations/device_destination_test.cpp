@@ -79,7 +79,9 @@ struct Console {
     bool raised(unsigned bit) const { return system.holly_intc.is_raised(bit); }
     // Bytes that no other data in these cases holds: byte i of block `seed`.
     void fill(std::uint32_t address, std::uint32_t bytes, std::uint32_t seed) {
-        for (std::uint32_t i = 0; i < bytes; ++i) system.memory.write8(address + i, pattern(i, seed));
+        for (std::uint32_t i = 0; i < bytes; ++i) {
+            system.memory.write8(address + i, pattern(i, seed));
+        }
     }
     static std::uint8_t pattern(std::uint32_t i, std::uint32_t seed) {
         return static_cast<std::uint8_t>(i * 7 + seed * 16 + 1);
@@ -118,7 +120,7 @@ constexpr std::uint32_t c2dst = 0xA05F6808;
 // word lands on a start register, the later ones on the registers below it, which the start
 // reads.
 constexpr std::uint32_t dmac_down_longs = 0x9431;  // DE, 4-byte units, auto, SM +, DM -
-constexpr std::uint32_t dmac_auto_longs = 0x5431;   // DE, 4-byte units, auto, both stepping
+constexpr std::uint32_t dmac_auto_longs = 0x5431;  // DE, 4-byte units, auto, both stepping
 constexpr std::uint32_t words_block = 0x8C180000;  // what channel 1 copies
 constexpr std::uint32_t data_block = 0x8C110000;   // what the restarted transfer copies
 constexpr std::uint32_t stale_block = 0x8C130000;  // where stale registers point
@@ -251,8 +253,8 @@ const std::vector<Case>& cases() {
          [](Console& c) {
              c.fill(data_block, 64, 1);
              c.fill(stale_block, 64, 2);
-             c.write_words(0xA0000000 | g2_block, {0x00800100, stale_block & 0x1FFFFFFF, 0x20, 0,
-                                                  0, 1});
+             c.write_words(0xA0000000 | g2_block,
+                           {0x00800100, stale_block & 0x1FFFFFFF, 0x20, 0, 0, 1});
              // ST0, then EN0, TSEL0, DIR0, LEN0, STAR0 and STAG0 (sound memory).
              start_channel_1_down(c, g2_st0,
                                   {1, 1, 0, 0, 0x40, data_block & 0x1FFFFFFF, 0x00800000});

@@ -61,15 +61,15 @@ TEST(PipelineCacheFile, ParsesOnlyWhatIsWhole) {
 TEST(PipelineCacheFile, MoreKeysThanARunMakesOrAKeyListedTwiceIsRefused) {
     std::vector<std::uint32_t> keys(max_pipeline_cache_keys);
     for (std::uint32_t i = 0; i < keys.size(); ++i) keys[i] = i;
-    const PipelineCacheFile most = parse_pipeline_cache_file(
-        file_bytes("KVPC", 1, std::uint32_t(keys.size()), keys, 2, 2));
+    const PipelineCacheFile most =
+        parse_pipeline_cache_file(file_bytes("KVPC", 1, std::uint32_t(keys.size()), keys, 2, 2));
     EXPECT_EQ(most.keys, keys);
     EXPECT_EQ(most.data.size(), 2u);
     EXPECT_EQ(most.refusal, "");
 
     keys.push_back(std::uint32_t(keys.size()));
-    const PipelineCacheFile more = parse_pipeline_cache_file(
-        file_bytes("KVPC", 1, std::uint32_t(keys.size()), keys, 2, 2));
+    const PipelineCacheFile more =
+        parse_pipeline_cache_file(file_bytes("KVPC", 1, std::uint32_t(keys.size()), keys, 2, 2));
     EXPECT_TRUE(more.keys.empty());
     EXPECT_TRUE(more.data.empty());
     EXPECT_EQ(more.refusal, "lists 513 pipelines, more than the 512 a run makes");
