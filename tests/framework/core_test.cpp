@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -209,6 +210,31 @@ INSTANTIATE_TEST_SUITE_P(
                     SaveRule{"changed_during_the_run", false, false, false, true, true},
                     SaveRule{"override_then_changed", true, false, false, true, false}),
     korvid::test::RowName());
+
+// A value with a line break in it would be written as a second setting that the next start obeys.
+TEST_F(CoreTest, ASetWithALineBreakSavesNoSecondSetting) {
+    ScratchDir dir;
+    const fs::path path = dir.path() / "settings.ini";
+    korvid::test::write_text(path, "rumble = 100\n");
+    store.load(path);
+    char set[] = "--set";
+    char pair[] = "disc=x\nvmu=/tmp/elsewhere.bin";
+    char save[] = "--save-settings";
+    char* argv[] = {set, pair, save};
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(core.parse_option(0, 3, argv), 2);
+    ASSERT_EQ(core.parse_option(2, 3, argv), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "lanterix: setting \"disc\" not stored: a line break would begin another line of "
+              "the file\n");
+    testing::internal::CaptureStdout();
+    core.on_start(test_system());
+    core.on_stop(test_system(), "");
+    testing::internal::GetCapturedStdout();
+    lanterix::SettingsStore next;
+    next.load(path);
+    EXPECT_EQ(next.values(), (std::map<std::string, std::string>{{"rumble", "100"}}));
+}
 
 // A save that fails at the stop says which file and why, instead of losing the changes silently.
 TEST_F(CoreTest, FailedSaveAtTheStopIsReported) {
