@@ -377,6 +377,52 @@ TEST_F(InputPollerTest, GamepadButtonsDriveHostKeys) {
     EXPECT_TRUE(input.key_held(host_key::escape));
 }
 
+// Each key-down of a host key acts at exactly one poll: a tap that is over before the poll
+// reads the keyboard, a key still held at the next polls, a key the keyboard state shows down
+// before its event has been handed over, and two taps between the same two polls.
+TEST_F(InputPollerTest, EveryHostKeyPressIsReportedAtExactlyOnePoll) {
+    const int32_t sc_f12 = 69, sc_f11 = 68;
+    const auto presses = [&](int key) {
+        return input.key_pressed(key) ? 1 : 0;
+    };
+    sdl::Event up = key_down(sc_f12, sdl::key::f12);
+    up.type = sdl::EventType::key_up;
+    poll({key_down(sc_f12, sdl::key::f12), up});
+    EXPECT_EQ(presses(host_key::f12), 1);
+    EXPECT_FALSE(input.key_held(host_key::f12));
+    poll();
+    EXPECT_EQ(presses(host_key::f12), 0);
+
+    devices.keys[sc_f11] = 1;
+    poll();  // down in the keyboard state, its event still on the way
+    EXPECT_TRUE(input.key_held(host_key::f11));
+    int f11 = presses(host_key::f11);
+    poll({key_down(sc_f11, sdl::key::from_scancode(sc_f11))});
+    f11 += presses(host_key::f11);
+    poll({key_down(sc_f11, sdl::key::from_scancode(sc_f11), 0, true)});  // the key repeating
+    f11 += presses(host_key::f11);
+    poll();
+    f11 += presses(host_key::f11);
+    EXPECT_EQ(f11, 1);
+
+    devices.keys[sc_f11] = 0;
+    poll({key_down(sc_f12, sdl::key::f12), up, key_down(sc_f12, sdl::key::f12), up});
+    int f12 = presses(host_key::f12);
+    for (int i = 0; i < 3; ++i) {
+        poll();
+        f12 += presses(host_key::f12);
+    }
+    EXPECT_EQ(f12, 2);
+}
+
+// A key event the overlay's filter consumes still presses the host key, as it did when host keys
+// came from the keyboard state alone.
+TEST_F(InputPollerTest, HostKeysCountEventsTheFilterTakes) {
+    input.event_filter = [](const sdl::Event*) { return true; };
+    poll({key_down(sc_up, sdl::key::up)});
+    EXPECT_TRUE(input.key_pressed(host_key::up));
+}
+
 TEST_F(InputPollerTest, PortsFollowTheGamepads) {
     devices.pads.resize(2);
     devices.keys[sc_z] = 1;                     // keyboard: port A only
