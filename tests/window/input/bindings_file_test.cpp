@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "tests/support/files/scratch.h"
@@ -32,6 +33,10 @@ struct ParseCase {
     std::function<void(Bindings&)> change;  // what the text changes in the defaults
     const char* warnings;
 };
+
+void PrintTo(const ParseCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ParseBindings : public ::testing::TestWithParam<ParseCase> {};
 

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <vector>
 
+#include "tests/support/gtest/row_names.h"
 #include "tests/window/input/fake_input_devices.h"
 #include "window/sdl/gamepad.h"
 
@@ -54,10 +56,15 @@ TEST_F(InputPollerTest, AnalogueTriggerKeepsItsOwnValueUnderTheRamp) {
 }
 
 struct DeadZoneCase {
+    const char* name;
     int16_t raw;
     float right;
     float left;
 };
+
+void PrintTo(const DeadZoneCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DeadZone : public InputPollerTest, public ::testing::WithParamInterface<DeadZoneCase> {};
 
@@ -74,11 +81,12 @@ TEST_P(DeadZone, HalfAxisBeyondTheDeadZoneIsRescaled) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Raw, DeadZone,
-                         ::testing::Values(DeadZoneCase{16384, 0.375f, 0.0f},
-                                           DeadZoneCase{6000, 0.0f, 0.0f},
-                                           DeadZoneCase{-16384, 0.0f, 0.375f},
-                                           DeadZoneCase{32767, 1.0f, 0.0f},
-                                           DeadZoneCase{-32768, 0.0f, 1.0f}));
+                         ::testing::Values(DeadZoneCase{"half right", 16384, 0.375f, 0.0f},
+                                           DeadZoneCase{"inside the dead zone", 6000, 0.0f, 0.0f},
+                                           DeadZoneCase{"half left", -16384, 0.0f, 0.375f},
+                                           DeadZoneCase{"full right", 32767, 1.0f, 0.0f},
+                                           DeadZoneCase{"full left", -32768, 0.0f, 1.0f}),
+                         test::RowName{});
 
 TEST_F(InputPollerTest, NoRightStickWithTheDeadZoneNearFull) {
     Bindings b = default_bindings();
@@ -197,11 +205,16 @@ TEST_F(InputPollerTest, AimInputIsZeroUnderTheOverlayAndStillDiscardsMotion) {
 }
 
 struct RumbleCase {
+    const char* name;
     float scale;
     float strength;
     uint16_t amplitude;
     uint32_t duration;
 };
+
+void PrintTo(const RumbleCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RumbleAmplitude : public InputPollerTest, public ::testing::WithParamInterface<RumbleCase> {};
 
@@ -218,9 +231,13 @@ TEST_P(RumbleAmplitude, BothMotors) {
 
 INSTANTIATE_TEST_SUITE_P(
     Strengths, RumbleAmplitude,
-    ::testing::Values(RumbleCase{0.5f, 0.5f, 16383, 100}, RumbleCase{0.4f, 0.5f, 13107, 100},
-                      RumbleCase{1.0f, 3.0f, 65535, 100}, RumbleCase{1.0f, 0.0f, 0, 0},
-                      RumbleCase{1.0f, -1.0f, 0, 0}, RumbleCase{1.0f, NAN, 0, 0}));
+    ::testing::Values(RumbleCase{"half of half", 0.5f, 0.5f, 16383, 100},
+                      RumbleCase{"half at scale 0.4", 0.4f, 0.5f, 13107, 100},
+                      RumbleCase{"beyond full is full", 1.0f, 3.0f, 65535, 100},
+                      RumbleCase{"zero stops", 1.0f, 0.0f, 0, 0},
+                      RumbleCase{"negative stops", 1.0f, -1.0f, 0, 0},
+                      RumbleCase{"not a number stops", 1.0f, NAN, 0, 0}),
+    test::RowName{});
 
 TEST_F(InputPollerTest, RumbleWithoutAGamepadOnThePortDoesNothing) {
     devices.pads.resize(1);
@@ -235,6 +252,10 @@ struct CaptureCase {
     bool cancelled;
     Binding binding;
 };
+
+void PrintTo(const CaptureCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Capture : public InputPollerTest, public ::testing::WithParamInterface<CaptureCase> {};
 
