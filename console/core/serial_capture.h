@@ -18,6 +18,9 @@ public:
     void write(std::uint32_t address, std::uint32_t value, std::uint32_t size) override;
 
     std::string text;
+
+private:
+    [[gnu::noinline]] void append_growing(char c);
 };
 
 }  // namespace korvid::mem
