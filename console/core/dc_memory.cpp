@@ -192,6 +192,10 @@ KORVID_ALWAYS_INLINE MmioHandler* DcMemory::device(const RegionTable& list, std:
     return 0;
 }
 
+[[gnu::noinline]] void DcMemory::write_unmapped(std::uint32_t address, std::uint32_t size) {
+    unmapped(address, size, true);
+}
+
 // An address that region_list gave no list for: one of the memories.
 KORVID_ALWAYS_INLINE ResolvedAccess DcMemory::memory_at(std::uint32_t address) {
     if (address >= sq_base) {
@@ -291,10 +295,8 @@ KORVID_ALWAYS_INLINE void DcMemory::write_sized(std::uint32_t address, T value) 
     std::uint32_t key = 0;
     if (const RegionTable* list = region_list(address, key)) {
         MmioHandler* handler = list->find(key);
-        if (!handler) [[unlikely]] {
-            unmapped(address, sizeof(T), true);
-            return;
-        }
+        if (!handler) [[unlikely]]
+            return write_unmapped(address, sizeof(T));
         if (!clock_moved()) [[unlikely]]
             return write_after_sync(*handler, key, value, sizeof(T));
         return handler->write(key, value, sizeof(T));

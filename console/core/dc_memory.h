@@ -144,6 +144,7 @@ private:
     void write_after_sync(MmioHandler& handler, std::uint32_t key, std::uint32_t value,
                           std::uint32_t size);
     std::uint32_t read_unmapped(std::uint32_t address, std::uint32_t size);
+    void write_unmapped(std::uint32_t address, std::uint32_t size);
     ResolvedAccess memory_at(std::uint32_t address);
     [[gnu::noinline]] std::uint32_t read_ccn(std::uint32_t address) const;
     template <typename T>

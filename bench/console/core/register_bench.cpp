@@ -111,7 +111,7 @@ void BM_SerialPortWrite(benchmark::State& state) {
     for (auto _ : state) {
         c.system.ctx.cycles += cycles_per_access;
         mem.write8(scftdr2, 'A');
-        if (++n % 4096 == 0) c.serial.text.clear();
+        if (++n % 4096 == 0) c.serial.clear();
     }
     report_per_access(state);
 }
@@ -149,7 +149,7 @@ void BM_BusyPollingGuest(benchmark::State& state) {
         ctx.pr = return_address;
         korvid::sh4::run_guest(ctx, system.memory, load_address);
         bytes += ctx.r[0];
-        c.serial.text.clear();
+        c.serial.clear();
     }
     const double guest_seconds =
         static_cast<double>(ctx.cycles - start) / korvid::sh4::cycles_per_second;
