@@ -217,6 +217,11 @@ public:
     bool fps_shown = false;
     bool polled = false;
     bool poll_result = true;
+    // F10, F12 and F11 presses not acted on yet: a present that ends before its host-key step
+    // (nothing shown yet, no swapchain image) leaves them to the next one.
+    bool fps_toggle_pending = false;
+    bool screenshot_pending = false;
+    bool capture_pending = false;
 
     DisplaySync sync;
     korvid::input::BindingsScreen bindings_screen;
