@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/dumps.h"
@@ -185,9 +186,9 @@ void write_after_run_output(const RunSettings& settings, const char* program, Bo
         write_output_file(settings.dump_flash, memory.flash, korvid::mem::flash_size);
     }
     if (!settings.dump.empty()) print_memory_dump(settings.dump, memory, stdout, stderr);
-    if (!c.serial->text.empty()) {
-        std::printf("serial output (%zu bytes):\n%s\n", c.serial->text.size(),
-                    c.serial->text.c_str());
+    if (const std::string_view serial = c.serial->text(); !serial.empty()) {
+        std::printf("serial output (%zu bytes):\n%.*s\n", serial.size(), int(serial.size()),
+                    serial.data());
     }
     if (!settings.sample_file.empty()) {
         write_sample_list(settings.sample_file, c.samples);

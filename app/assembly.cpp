@@ -202,12 +202,6 @@ int assemble_console(const RunSettings& settings, BootStage& boot, Console& c) {
                                                    system.dma_bus);
     auto controller = std::make_unique<korvid::maple::Controller>();
     c.controller = controller.get();
-    if (!settings.vmu.empty()) {
-        std::unique_ptr<korvid::maple::MemoryCard> card;
-        if (const int code = open_memory_card(settings, card); code >= 0) return code;
-        c.card = card.get();
-        c.maple->attach_sub_unit(0, 0, std::move(card));
-    }
     c.maple->attach(0, std::move(controller));
     c.maple->attach_sub_unit(0, 1, make_vibration_pack(c.rumble_sink, 0));
     memory.map(0x005F6C00, 0x005F6D00, c.maple.get());
@@ -219,6 +213,13 @@ int assemble_console(const RunSettings& settings, BootStage& boot, Console& c) {
 
     if (settings.window) {
         if (const int code = open_window_host(settings, config, c); code >= 0) return code;
+    }
+    // After the window, so that a run that cannot open one leaves no new card behind.
+    if (!settings.vmu.empty()) {
+        std::unique_ptr<korvid::maple::MemoryCard> card;
+        if (const int code = open_memory_card(settings, card); code >= 0) return code;
+        c.card = card.get();
+        c.maple->attach_sub_unit(0, 0, std::move(card));
     }
 
     c.soft_clip = settings.soft_clip;

@@ -10,6 +10,8 @@
 
 #include <toml++/toml.h>
 
+#include "console/host/printable.h"
+
 namespace {
 
 using Path = std::filesystem::path;
@@ -135,7 +137,8 @@ bool read_address_names(const toml::node* node, const char* name,
         uint32_t address = 0;
         const auto* s = value->as_string();
         if (!parse_address_key(key, address) || !s) {
-            error = std::string(name) + ": key " + key + " must be an address and the value a name";
+            error = std::string(name) + ": key " + korvid::host::printable(key) +
+                    " must be an address and the value a name";
             return false;
         }
         out[address] = s->get();
@@ -200,7 +203,8 @@ bool parse_game_config(const std::string& text, const Path& config_dir, GameConf
         root = toml::parse(std::string_view(text));
     } catch (const toml::parse_error& e) {
         std::ostringstream message;
-        message << "TOML parse error: " << e.description() << " at line " << e.source().begin.line;
+        message << "TOML parse error: " << korvid::host::printable(e.description()) << " at line "
+                << e.source().begin.line;
         error = message.str();
         return false;
     }

@@ -113,7 +113,8 @@ inline ResolvedAccess DcMemory::direct(std::uint8_t* base, std::uint32_t extent,
     return r;
 }
 
-ResolvedAccess DcMemory::unmapped(std::uint32_t address, std::uint32_t size, bool write) {
+[[gnu::noinline, gnu::cold]] ResolvedAccess DcMemory::unmapped(std::uint32_t address,
+                                                                std::uint32_t size, bool write) {
     if (unmapped_hook) unmapped_hook(address, size, write);
     faults.record(address, size, write);
     return ResolvedAccess{};
@@ -145,6 +146,19 @@ KORVID_ALWAYS_INLINE const RegionTable* DcMemory::region_list(std::uint32_t addr
     return &area_table_;
 }
 
+// Brings the device clock to the CPU's cycle where that runs no event; false when the sync hook
+// must run first (an event is due, or there is no device clock to move).
+KORVID_ALWAYS_INLINE bool DcMemory::clock_moved() {
+    const DeviceClock& clock = device_clock;
+    if (!clock.scheduler) return !sync_hook;
+    const std::uint64_t now = *clock.cycles;
+    sched::Scheduler& scheduler = *clock.scheduler;
+    if (now <= scheduler.now || *clock.running_events) return true;
+    if (scheduler.next_deadline() <= now) return false;
+    scheduler.now = now;
+    return true;
+}
+
 // The handler of a region access, after the sync hook; null (and reported) when unmapped.
 KORVID_ALWAYS_INLINE MmioHandler* DcMemory::device(const RegionTable& list, std::uint32_t key,
                                                    std::uint32_t address, std::uint32_t size,
@@ -154,8 +168,32 @@ KORVID_ALWAYS_INLINE MmioHandler* DcMemory::device(const RegionTable& list, std:
         unmapped(address, size, write);
         return nullptr;
     }
-    if (sync_hook) sync_hook();
+    if (!clock_moved()) sync_hook();
     return handler;
+}
+
+// The register accesses that find an event due or no region, out of line: every call of the
+// common path is then its last step, and it needs no registers saved.
+[[gnu::noinline]] std::uint32_t DcMemory::read_after_sync(MmioHandler& handler, std::uint32_t key,
+                                                         std::uint32_t size) {
+    sync_hook();
+    return handler.read(key, size);
+}
+
+[[gnu::noinline]] void DcMemory::write_after_sync(MmioHandler& handler, std::uint32_t key,
+                                                  std::uint32_t value, std::uint32_t size) {
+    sync_hook();
+    handler.write(key, value, size);
+}
+
+[[gnu::noinline]] std::uint32_t DcMemory::read_unmapped(std::uint32_t address,
+                                                       std::uint32_t size) {
+    unmapped(address, size, false);
+    return 0;
+}
+
+[[gnu::noinline]] void DcMemory::write_unmapped(std::uint32_t address, std::uint32_t size) {
+    unmapped(address, size, true);
 }
 
 // An address that region_list gave no list for: one of the memories.
@@ -212,6 +250,21 @@ void DcMemory::stored(const ResolvedAccess& r, std::uint32_t bytes) {
     }
 }
 
+// The memories but main RAM, out of line: the RAM and register paths then need no frame for
+// the decoded access.
+template <typename T>
+[[gnu::noinline]] std::uint32_t DcMemory::read_memory(std::uint32_t address) {
+    return load<T>(memory_at(address));
+}
+
+template <typename T>
+[[gnu::noinline]] void DcMemory::write_memory(std::uint32_t address, T value) {
+    ResolvedAccess r = memory_at(address);
+    store(r, value);
+    stored(r, sizeof(T));
+    note_write(address, value, sizeof(T));
+}
+
 // One access of sizeof(T) bytes: main RAM first, then the register regions, then the memories.
 template <typename T>
 KORVID_ALWAYS_INLINE std::uint32_t DcMemory::read_sized(std::uint32_t address) {
@@ -222,10 +275,14 @@ KORVID_ALWAYS_INLINE std::uint32_t DcMemory::read_sized(std::uint32_t address) {
     }
     std::uint32_t key = 0;
     if (const RegionTable* list = region_list(address, key)) {
-        MmioHandler* handler = device(*list, key, address, sizeof(T), false);
-        return handler ? handler->read(key, sizeof(T)) : 0;
+        MmioHandler* handler = list->find(key);
+        if (!handler) [[unlikely]]
+            return read_unmapped(address, sizeof(T));
+        if (!clock_moved()) [[unlikely]]
+            return read_after_sync(*handler, key, sizeof(T));
+        return handler->read(key, sizeof(T));
     }
-    return load<T>(memory_at(address));
+    return read_memory<T>(address);
 }
 
 template <typename T>
@@ -237,15 +294,14 @@ KORVID_ALWAYS_INLINE void DcMemory::write_sized(std::uint32_t address, T value) 
     }
     std::uint32_t key = 0;
     if (const RegionTable* list = region_list(address, key)) {
-        if (MmioHandler* handler = device(*list, key, address, sizeof(T), true)) {
-            handler->write(key, value, sizeof(T));
-        }
-        return;
+        MmioHandler* handler = list->find(key);
+        if (!handler) [[unlikely]]
+            return write_unmapped(address, sizeof(T));
+        if (!clock_moved()) [[unlikely]]
+            return write_after_sync(*handler, key, value, sizeof(T));
+        return handler->write(key, value, sizeof(T));
     }
-    ResolvedAccess r = memory_at(address);
-    store(r, value);
-    stored(r, sizeof(T));
-    note_write(address, value, sizeof(T));
+    write_memory(address, value);
 }
 
 std::uint32_t DcMemory::read8(std::uint32_t address) {

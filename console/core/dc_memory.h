@@ -9,6 +9,7 @@
 #include "console/core/fault_log.h"
 #include "console/core/mmio.h"
 #include "console/core/region_table.h"
+#include "console/core/scheduler.h"
 #include "console/core/zeroed_memory.h"
 #include "guest/runtime/memory.h"
 
@@ -41,6 +42,15 @@ struct ResolvedAccess {
     // Handler: the region's handler and the address to pass to it.
     MmioHandler* handler = nullptr;
     std::uint32_t address = 0;
+};
+
+// The clock every register access brings the devices up to: the CPU's cycle count, the
+// scheduler whose time moves to it, and the flag that says its events are running (no catch-up
+// from inside them).
+struct DeviceClock {
+    const std::uint64_t* cycles = nullptr;
+    sched::Scheduler* scheduler = nullptr;
+    const bool* running_events = nullptr;
 };
 
 // The console's address space and the one implementation of korvid::Memory.
@@ -79,8 +89,10 @@ public:
     // Marks the 4 KB video-memory pages of n bytes at vram offset o.
     void mark_vram_dirty(std::uint32_t offset, std::uint32_t bytes);
 
-    // Runs the devices up to the current cycle; called before any handler access.
+    // Runs the devices up to the current cycle; called before any handler access. With a device
+    // clock an access that finds no event due only moves the scheduler's time, without the call.
     std::function<void()> sync_hook;
+    DeviceClock device_clock;
 
     // Write tracking.
     std::uint32_t watch_lo = 1;  // watched physical range [watch_lo, watch_hi)
@@ -125,10 +137,20 @@ private:
     ResolvedAccess direct(std::uint8_t* base, std::uint32_t extent, std::uint32_t offset) const;
     ResolvedAccess unmapped(std::uint32_t address, std::uint32_t size, bool write);
     const RegionTable* region_list(std::uint32_t address, std::uint32_t& key) const;
+    bool clock_moved();
     MmioHandler* device(const RegionTable& list, std::uint32_t key, std::uint32_t address,
                         std::uint32_t size, bool write);
+    std::uint32_t read_after_sync(MmioHandler& handler, std::uint32_t key, std::uint32_t size);
+    void write_after_sync(MmioHandler& handler, std::uint32_t key, std::uint32_t value,
+                          std::uint32_t size);
+    std::uint32_t read_unmapped(std::uint32_t address, std::uint32_t size);
+    void write_unmapped(std::uint32_t address, std::uint32_t size);
     ResolvedAccess memory_at(std::uint32_t address);
     [[gnu::noinline]] std::uint32_t read_ccn(std::uint32_t address) const;
+    template <typename T>
+    std::uint32_t read_memory(std::uint32_t address);
+    template <typename T>
+    void write_memory(std::uint32_t address, T value);
     template <typename T>
     std::uint32_t read_sized(std::uint32_t address);
     template <typename T>

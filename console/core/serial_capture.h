@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "console/core/mmio.h"
 
@@ -17,7 +18,16 @@ public:
     std::uint32_t read(std::uint32_t address, std::uint32_t size) override;
     void write(std::uint32_t address, std::uint32_t value, std::uint32_t size) override;
 
-    std::string text;
+    // The bytes sent so far.
+    std::string_view text() const { return {buffer_.data(), size_}; }
+    void clear() { size_ = 0; }
+
+private:
+    [[gnu::noinline]] void append_growing(char c);
+
+    // The bytes sent, then room for more: a byte is stored without a string's growth path.
+    std::string buffer_;
+    std::size_t size_ = 0;
 };
 
 }  // namespace korvid::mem

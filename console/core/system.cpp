@@ -87,6 +87,7 @@ System::~System() {
 void System::install() {
     sh4::set_hooks(this);
     memory.sync_hook = [this] { sync(); };
+    memory.device_clock = {&ctx.cycles, &scheduler, &in_sync};
 }
 
 void System::sync() {

@@ -5,6 +5,7 @@
 
 #include "console/disc/chd_file.h"
 #include "console/disc/readers.h"
+#include "console/host/printable.h"
 
 namespace korvid::gdrom::detail {
 
@@ -155,7 +156,7 @@ std::unique_ptr<Disc> open_chd(const std::string& path, std::string& error) {
             ChdTrackMeta meta;
             std::string bad;
             if (!parse_meta(text, meta, bad)) {
-                error = "CHD track metadata has a bad number: " + bad;
+                error = "CHD track metadata has a bad number: " + host::printable(bad);
                 return nullptr;
             }
             if (meta.track != 0) metas.push_back(meta);

@@ -4,6 +4,7 @@
 
 #include "console/disc/readers.h"
 #include "console/disc/track_list.h"
+#include "console/host/printable.h"
 
 namespace korvid::gdrom::detail {
 
@@ -101,7 +102,7 @@ std::unique_ptr<Disc> open_cue(const std::string& path, std::string& error) {
             if (name.empty()) return fail("no file name");
             fs::path file;
             if (!resolve_track_file(dir, name, file)) {
-                error = "cue track file missing: " + file.string();
+                error = "cue track file missing: " + host::printable(file.string());
                 return nullptr;
             }
             close_file();
@@ -133,7 +134,8 @@ std::unique_ptr<Disc> open_cue(const std::string& path, std::string& error) {
             }
             const std::string position = take_word(line, pos);
             if (!parse_msf(position, at)) {
-                return fail("index position " + position + " is not a time from 00:00:00 to " +
+                return fail("index position " + host::printable(position) +
+                            " is not a time from 00:00:00 to " +
                             "99:59:74");
             }
             if (index == 1) index1[pending.back().number] = at;
@@ -143,7 +145,8 @@ std::unique_ptr<Disc> open_cue(const std::string& path, std::string& error) {
             const std::string length = take_word(line, pos);
             uint32_t sectors;
             if (!parse_msf(length, sectors)) {
-                return fail(keyword + " length " + length + " is not a time from 00:00:00 to " +
+                return fail(keyword + " length " + host::printable(length) +
+                            " is not a time from 00:00:00 to " +
                             "99:59:74");
             }
             if (file_open) {

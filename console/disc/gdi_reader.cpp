@@ -2,6 +2,7 @@
 
 #include "console/disc/readers.h"
 #include "console/disc/track_list.h"
+#include "console/host/printable.h"
 
 namespace korvid::gdrom::detail {
 
@@ -48,7 +49,7 @@ std::unique_ptr<Disc> open_gdi(const std::string& path, std::string& error) {
 
         fs::path file;
         if (!resolve_track_file(dir, name, file)) {
-            error = "GDI track file missing: " + file.string();
+            error = "GDI track file missing: " + host::printable(file.string());
             return nullptr;
         }
         std::error_code ec;

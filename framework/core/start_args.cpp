@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "console/host/printable.h"
 #include "framework/core/core.h"
 #include "framework/core/registration.h"
 #include "guest/runtime/env.h"
@@ -256,8 +257,9 @@ int Core::prepare_start(Args& args, const StartHost& host) {
             if (name.empty()) continue;
             const fs::path mod = folder / "mods" / name;
             if (!is_folder(mod)) {
-                std::fprintf(stderr, "lanterix: mod %s: no folder %s\n", name.c_str(),
-                             mod.string().c_str());
+                std::fprintf(stderr, "lanterix: mod %s: no folder %s\n",
+                             korvid::host::printable(name).c_str(),
+                             korvid::host::printable(mod.string()).c_str());
                 continue;
             }
             append_value("--mod", mod.string());

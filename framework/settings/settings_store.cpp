@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "console/host/printable_text.h"
+#include "console/host/printable.h"
 #include "framework/settings/text_file.h"
 
 namespace lanterix {
@@ -57,7 +57,7 @@ void SettingsStore::load(const fs::path& path) {
         std::fprintf(stderr,
                      "lanterix: %s is larger than a settings file may be (%ju bytes); starting "
                      "with no settings\n",
-                     korvid::host::printable_text(path.string()).c_str(), max_file_bytes);
+                     korvid::host::printable(path.string()).c_str(), max_file_bytes);
         return;
     }
     for (std::size_t at = 0; at < text.size();) {
@@ -112,7 +112,7 @@ int SettingsStore::get_int(const std::string& key, int fallback) const {
 bool SettingsStore::set(const std::string& key, const std::string& value) {
     if (const char* why = unstorable(key, value)) {
         std::fprintf(stderr, "lanterix: setting \"%s\" not stored: %s\n",
-                     korvid::host::printable_text(key).c_str(), why);
+                     korvid::host::printable(key).c_str(), why);
         return false;
     }
     std::lock_guard<std::mutex> lock(mutex_);

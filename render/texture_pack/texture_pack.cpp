@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <system_error>
 
-#include "console/host/printable_text.h"
+#include "console/host/printable.h"
 #include "render/texture_pack/texture_pack.h"
 
 namespace korvid::render {
@@ -61,7 +61,7 @@ const PngImage* TexturePack::load_replacement(const TextureInfo& info, std::uint
 
     const auto start = std::chrono::steady_clock::now();
     auto entry = std::make_unique<CachedImage>();
-    const std::string shown = host::printable_text(file->second.string());
+    const std::string shown = host::printable(file->second.string());
     auto give_up = [&] {
         ++failed;
         entry->failed = true;
@@ -91,7 +91,7 @@ const PngImage* TexturePack::load_replacement(const TextureInfo& info, std::uint
     if (std::uint64_t(image.width) * info.height != std::uint64_t(image.height) * info.width) {
         std::fprintf(stderr,
                      "texture pack: %s is %ux%u, the original is %ux%u; it will be stretched\n",
-                     host::printable_text(file->second.filename().string()).c_str(), image.width,
+                     host::printable(file->second.filename().string()).c_str(), image.width,
                      image.height, info.width, info.height);
     }
     const std::uint64_t bytes = std::uint64_t(image.width) * image.height * 4;
@@ -133,7 +133,7 @@ void TexturePack::write(const TextureInfo& info, std::uint64_t key,
         ++dumped;
     } else {
         std::fprintf(stderr, "texture dump: cannot write %s\n",
-                     host::printable_text(path.string()).c_str());
+                     host::printable(path.string()).c_str());
     }
     dump_ms += elapsed_ms(start);
 }

@@ -7,7 +7,7 @@
 #include <iterator>
 
 #include "console/host/checked_file.h"
-#include "console/host/printable_text.h"
+#include "console/host/printable.h"
 #include "render/vk/check.h"
 #include "render/vk/context.h"
 #include "render/vk/pipeline_cache_file.h"
@@ -31,7 +31,7 @@ void PvrRenderer::load_pipeline_cache(const std::string& path) {
     const PipelineCacheFile file = parse_pipeline_cache_file(read_file(path));
     if (!file.refusal.empty()) {
         std::fprintf(stderr, "pipelines: %s %s; starting with an empty cache\n",
-                     host::printable_text(path).c_str(), file.refusal.c_str());
+                     host::printable(path).c_str(), file.refusal.c_str());
     }
 
     VkPipelineCacheCreateInfo info{VK_STRUCTURE_TYPE_PIPELINE_CACHE_CREATE_INFO};

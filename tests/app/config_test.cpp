@@ -125,7 +125,9 @@ INSTANTIATE_TEST_SUITE_P(
         Invalid{"hle_trailing_character", valid("[hle]\n\"0x10g\" = \"f\"\n"),
                 "hle: key 0x10g must be an address and the value a name"},
         Invalid{"hooks_value_number", valid("[hooks]\n\"0x10\" = 3\n"),
-                "hooks: key 0x10 must be an address and the value a name"}),
+                "hooks: key 0x10 must be an address and the value a name"},
+        Invalid{"hooks_key_control_bytes", valid("[hooks]\n\"\\u001b[2J\" = \"f\"\n"),
+                "hooks: key \\x1b[2J must be an address and the value a name"}),
     [](const testing::TestParamInfo<Invalid>& info) { return info.param.name; });
 
 TEST(AppGameConfig, SyntaxErrorNamesTheLine) {

@@ -1,6 +1,8 @@
 // Where the presenter puts a picture in the window and how many texels it averages.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "render/present/presenter.h"
 
 namespace korvid::render::vk {
@@ -14,6 +16,10 @@ struct Case {
     std::uint32_t w, h, window_w, window_h;
     float scale_x, scale_y, ratio_x, ratio_y;
 };
+
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PresentConstantsTable : public testing::TestWithParam<Case> {};
 

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "console/host/printable.h"
 #include "ui/core/context.h"
 #include "ui/core/markup_parser.h"
 #include "ui/core/select_control.h"
@@ -165,7 +166,7 @@ void Element::set_inner_rml(const std::string& rml) {
     MarkupTree tree = parse_markup(rml);
     if (!tree.problems.empty()) {
         std::string where =
-            "<" + tag_ + (id_.empty() ? "" : " id=\"" + printable(id_) + "\"") + ">";
+            "<" + tag_ + (id_.empty() ? "" : " id=\"" + korvid::host::printable(id_) + "\"") + ">";
         log(LogType::error, "markup set in " + where + ": " + tree.summary());
     }
     MarkupBuilder builder{*document_, tree};

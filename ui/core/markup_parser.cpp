@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "console/host/printable.h"
 #include "ui/text/utf8.h"
 
 namespace lanterix::ui {
@@ -89,7 +90,7 @@ private:
     }
 
     std::string name_of(const Open& open) const {
-        return printable(tree_.nodes[size_t(open.node)].name);
+        return korvid::host::printable(tree_.nodes[size_t(open.node)].name);
     }
 
     int32_t append(MarkupNode node) {
@@ -183,11 +184,11 @@ private:
             if (ok) {
                 append_utf8(out, char32_t(value));
             } else {
-                note(start, "bad character reference '&" + printable(name) + ";'");
+                note(start, "bad character reference '&" + korvid::host::printable(name) + ";'");
                 out.append(s_.substr(start, end + 1 - start));
             }
         } else {
-            note(start, "unknown entity '&" + printable(name) + ";'");
+            note(start, "unknown entity '&" + korvid::host::printable(name) + ";'");
             out.append(s_.substr(start, end + 1 - start));
         }
     }
@@ -256,7 +257,7 @@ private:
         if (pos_ < s_.size() && s_[pos_] == '>') {
             ++pos_;
         } else {
-            note(start, "end tag </" + printable(name) + "> is not closed");
+            note(start, "end tag </" + korvid::host::printable(name) + "> is not closed");
         }
         close(name, start);
     }
@@ -271,7 +272,8 @@ private:
         }
         if (match == 0) {
             // "</br>" after "<br>" closes nothing and harms nothing.
-            if (!is_void(name)) note(offset, "end tag </" + printable(name) + "> closes nothing");
+            if (!is_void(name))
+                note(offset, "end tag </" + korvid::host::printable(name) + "> closes nothing");
             return;
         }
         while (stack_.size() - 1 > match) pop_unclosed();
@@ -289,7 +291,7 @@ private:
             while (pos_ < s_.size() && is_space(s_[pos_])) ++pos_;
             if (pos_ >= s_.size() || s_[pos_] == '<') {
                 broken = true;
-                problem = "start tag <" + printable(node.name) + "> has no '>'";
+                problem = "start tag <" + korvid::host::printable(node.name) + "> has no '>'";
                 break;
             }
             char c = s_[pos_];
@@ -329,8 +331,8 @@ private:
         std::string name;
         for (size_t i = name_start; i < pos_; ++i) name += lower(s_[i]);
         if (name.empty()) {
-            problem = "unexpected '" + printable(s_.substr(pos_, 1)) + "' in <" +
-                      printable(node.name) + ">";
+            problem = "unexpected '" + korvid::host::printable(s_.substr(pos_, 1)) + "' in <" +
+                      korvid::host::printable(node.name) + ">";
             return false;
         }
         size_t after_name = pos_;
@@ -344,8 +346,8 @@ private:
                 size_t close = ++pos_;
                 while (close < s_.size() && s_[close] != quote && s_[close] != '<') ++close;
                 if (close >= s_.size() || s_[close] != quote) {
-                    problem = "attribute '" + printable(name) + "' of <" + printable(node.name) +
-                              "> has no closing quote";
+                    problem = "attribute '" + korvid::host::printable(name) + "' of <" +
+                              korvid::host::printable(node.name) + "> has no closing quote";
                     pos_ = close;
                     return false;
                 }
@@ -390,7 +392,7 @@ private:
         std::string end_tag = "</" + node.name;
         size_t end = find_ignoring_case(s_, end_tag, pos_);
         if (end == std::string_view::npos) {
-            note(start, "<" + printable(node.name) + "> is not closed");
+            note(start, "<" + korvid::host::printable(node.name) + "> is not closed");
             end = s_.size();
         }
         std::string text;

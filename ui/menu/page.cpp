@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "console/host/printable.h"
 #include "framework/core/game_descriptor.h"
 #include "framework/settings/settings_store.h"
 #include "ui/menu/markup.h"
@@ -20,22 +21,6 @@ namespace {
 constexpr const char* kReadmeWebPage = "https://github.com/korvid-recomp/korvid-recomp#readme";
 
 constexpr uint64_t kToastMs = 2500;
-
-// Outside text as a log line may quote it: control bytes as \xNN, everything else kept.
-std::string printable(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (unsigned char c : text) {
-        if (c < 0x20 || c == 0x7f) {
-            char code[8];
-            std::snprintf(code, sizeof code, "\\x%02X", c);
-            out += code;
-        } else {
-            out += char(c);
-        }
-    }
-    return out;
-}
 
 // The leading decimal number of the text, saturated to int; 0 when it starts with none.
 int decimal(const std::string& text) {
@@ -277,7 +262,8 @@ void MenuUi::apply() {
     toast_ = saved ? "Applied" : "Could not write the settings file";
     toast_until_ = now_ms() + kToastMs;
     const std::string path = edits_.store() ? utf8_of(edits_.store()->path()) : std::string();
-    std::printf("launcher: apply: %s (%s)\n", toast_.c_str(), printable(path).c_str());
+    std::printf("launcher: apply: %s (%s)\n", toast_.c_str(),
+                korvid::host::printable(path).c_str());
     std::fflush(stdout);
     if (callbacks_.settings_applied) callbacks_.settings_applied();
     dirty_ = true;
@@ -305,8 +291,9 @@ void MenuUi::open_folder(const std::filesystem::path& folder) {
     std::filesystem::create_directories(folder, ignored);
     std::string error;
     if (!open_address(file_url(folder), &error)) {
-        std::fprintf(stderr, "launcher: cannot open %s: %s\n", printable(utf8_of(folder)).c_str(),
-                     printable(error).c_str());
+        std::fprintf(stderr, "launcher: cannot open %s: %s\n",
+                     korvid::host::printable(utf8_of(folder)).c_str(),
+                     korvid::host::printable(error).c_str());
     }
 }
 

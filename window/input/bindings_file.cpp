@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "console/host/checked_file.h"
+#include "console/host/printable.h"
 
 namespace korvid::input {
 
@@ -83,10 +84,12 @@ Bindings parse_bindings(std::string_view text, std::string* warnings) {
     Bindings b = default_bindings();
     Section section;
     uint32_t number = 0;
-    auto warn = [&](std::string_view what) {
+    // Texts quoted from the line are escaped, as the warnings end up on a terminal.
+    auto warn = [&](std::string_view what, std::string_view quoted = {}) {
         if (!warnings) return;
         *warnings += "line " + std::to_string(number) + ": ";
         *warnings += what;
+        *warnings += host::printable(quoted);
         *warnings += '\n';
     };
 
@@ -107,7 +110,7 @@ Bindings parse_bindings(std::string_view text, std::string* warnings) {
                 section = {&b.gamepad, &b.gamepad_second};
             } else {
                 section = {};
-                warn("unknown section [" + std::string(name) + "]");
+                warn("unknown section [", std::string(name) + "]");
             }
             continue;
         }
@@ -125,7 +128,7 @@ Bindings parse_bindings(std::string_view text, std::string* warnings) {
                 if (auto n = read_int(value)) {
                     b.deadzone = std::clamp(*n, 0, 90);
                 } else {
-                    warn("deadzone is not a number: " + std::string(value));
+                    warn("deadzone is not a number: ", value);
                 }
             } else if (key == "trigger_ramp") {
                 b.trigger_ramp = value != "0";
@@ -135,10 +138,10 @@ Bindings parse_bindings(std::string_view text, std::string* warnings) {
                 if (auto n = read_int(value)) {
                     b.mouse_sensitivity = std::clamp(*n, 1, 100);
                 } else {
-                    warn("mouse_sensitivity is not a number: " + std::string(value));
+                    warn("mouse_sensitivity is not a number: ", value);
                 }
             } else {
-                warn("unknown setting " + std::string(key));
+                warn("unknown setting ", key);
             }
             continue;
         }
@@ -151,7 +154,7 @@ Bindings parse_bindings(std::string_view text, std::string* warnings) {
         }
         PadControl control;
         if (!control_from_key(control_name, control)) {
-            warn("unknown control " + std::string(key));
+            warn("unknown control ", key);
             continue;
         }
         if (value.empty()) {
@@ -162,7 +165,7 @@ Bindings parse_bindings(std::string_view text, std::string* warnings) {
         if (binding_from_text(value, read)) {
             (*table)[control] = std::move(read);
         } else {
-            warn("cannot read binding " + std::string(value));
+            warn("cannot read binding ", value);
         }
     }
     return b;

@@ -15,7 +15,7 @@ std::string write_bindings(const Bindings& bindings);
 
 // Reads any text into complete bindings, starting from the defaults. Every line that cannot be
 // used appends "line N: ...\n" to `warnings` (when given) and changes nothing; the rest still
-// counts.
+// counts. What a warning quotes of the line shows unprintable bytes escaped ("\x1b").
 Bindings parse_bindings(std::string_view text, std::string* warnings);
 
 // Writes the file through a temporary file beside it, renamed over it only once every byte is

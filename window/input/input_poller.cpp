@@ -137,6 +137,8 @@ void InputPoller::handle(InputDevices& devices, const sdl::Event& e) {
         open = false;
         return;
     }
+    // A host key tapped between two polls is up again by the time the keyboard state is read.
+    if (e.type == EventType::key_down && !e.repeat) latch_host_key(e.scancode);
     if (event_filter && event_filter(&e)) return;
 
     switch (e.type) {
@@ -209,18 +211,31 @@ void InputPoller::handle(InputDevices& devices, const sdl::Event& e) {
     }
 }
 
+void InputPoller::latch_host_key(int32_t scancode) {
+    for (size_t i = 0; i < host_key_table.size(); ++i) {
+        if (host_key_table[i].scancode == scancode) ++presses_pending_[i];
+    }
+}
+
+// A key counts as pressed at one poll for each of its key-down events, however short the press
+// (two taps between the same two polls act at two polls); a gamepad button, which has no such
+// event here, when it is down now and was not at the previous poll.
 void InputPoller::update_host_keys(InputDevices& devices, const uint8_t* keys, int key_count) {
     const size_t pads = devices.gamepad_count();
     for (size_t i = 0; i < host_key_table.size(); ++i) {
         const HostKeyRow& row = host_key_table[i];
-        bool held = key_down(keys, key_count, row.scancode);
+        const bool key = key_down(keys, key_count, row.scancode);
         const bool pad_drives =
             row.pad_button != no_button && (int(i) != host_key::f1 || back_opens_bindings);
-        for (size_t p = 0; pad_drives && !held && p < pads; ++p) {
-            held = devices.gamepad_button(p, row.pad_button);
+        bool pad = false;
+        for (size_t p = 0; pad_drives && !pad && p < pads; ++p) {
+            pad = devices.gamepad_button(p, row.pad_button);
         }
-        keys_pressed[i] = held && !keys_held[i];
-        keys_held[i] = held;
+        const bool key_press = presses_pending_[i] != 0;
+        if (key_press) --presses_pending_[i];
+        keys_pressed[i] = key_press || (pad && !pad_held_[i]);
+        keys_held[i] = key || pad;
+        pad_held_[i] = pad;
     }
 }
 

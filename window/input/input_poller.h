@@ -86,6 +86,8 @@ public:
     // From the keyboard, keyboard_second, gamepad and gamepad_second tables.
     std::array<std::array<ResolvedInput, pad_control_count>, 4> resolved{};
     std::array<bool, host_key::count> keys_held{};
+    // Went down: one poll for each key-down event of the key (repeats aside), or the gamepad
+    // button that drives it going down since the previous poll.
     std::array<bool, host_key::count> keys_pressed{};
     std::array<Table, port_count> pad_buttons{};
     std::array<Values, port_count> pad_values{};
@@ -110,12 +112,18 @@ public:
 private:
     void handle(InputDevices& devices, const sdl::Event& event);
     void finish_capture(Binding binding);
+    void latch_host_key(int32_t scancode);
     void update_host_keys(InputDevices& devices, const uint8_t* keys, int key_count);
     bool update_mouse_aim(InputDevices& devices, float dt);
     void update_right_stick(InputDevices& devices);
     void update_ports(InputDevices& devices, const uint8_t* keys, int key_count, float dt,
                       bool mouse_aim_wanted);
     void clear_ports();
+
+    // Key-down events of each host key not yet reported as a press.
+    std::array<uint32_t, host_key::count> presses_pending_{};
+    // Host keys a gamepad button held at the previous poll.
+    std::array<bool, host_key::count> pad_held_{};
 };
 
 }  // namespace korvid::input

@@ -9,6 +9,10 @@
 #include <cstdlib>
 #include <thread>
 
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
+
 #include "console/core/system.h"
 #include "console/host/extension.h"
 #include "console/host/stop_run.h"
@@ -32,13 +36,22 @@ void sleep_ms(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-// Plain millisecond sleeps, a fraction counting as a whole millisecond, until the deadline.
-void sleep_until_ms(std::int64_t deadline) {
-    for (std::int64_t left = deadline - now_ns(); left > 0; left = deadline - now_ns()) {
-        const std::int64_t ms = std::min<std::int64_t>((left + 999'999) / 1'000'000, 86'400'000);
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-    }
+// The system timer's sleeps until the deadline has passed. On Linux the calling thread's timer
+// slack is made 1 us once, so that a wake-up is not put off by the default 50 us.
+void timer_sleep_until(std::int64_t deadline) {
+#ifdef __linux__
+    thread_local const bool fine_slack = prctl(PR_SET_TIMERSLACK, 1000UL, 0UL, 0UL, 0UL) == 0;
+    (void)fine_slack;
+#endif
+    for (std::int64_t left = deadline - now_ns(); left > 0; left = deadline - now_ns())
+        std::this_thread::sleep_for(std::chrono::nanoseconds(left));
 }
+
+class SteadyPacingClock : public PacingClock {
+public:
+    std::int64_t now() override { return now_ns(); }
+    void sleep_until(std::int64_t deadline) override { precise_sleep_until(deadline); }
+};
 
 void push_sample(std::vector<float>& samples, double value) {
     if (samples.size() < max_samples) samples.push_back(float(value));
@@ -64,21 +77,23 @@ bool any_extension_wants_pause() {
 
 }  // namespace
 
+PacingClock& steady_pacing_clock() {
+    static SteadyPacingClock clock;
+    return clock;
+}
+
 void precise_sleep_until(std::int64_t deadline) {
     static const std::int64_t spin_us = [] {
         const char* v = std::getenv("KORVID_SPIN_MS");
         return v ? std::int64_t(std::strtod(v, nullptr) * 1000.0) : std::int64_t(0);
     }();
     if (spin_us > 0) {
-        const std::int64_t spin_from = deadline - spin_us * 1000;
-        if (now_ns() < spin_from)
-            std::this_thread::sleep_for(std::chrono::nanoseconds(spin_from - now_ns()));
+        timer_sleep_until(deadline - spin_us * 1000);
         while (now_ns() < deadline) {
         }
         return;
     }
-    const std::int64_t left = deadline - now_ns();
-    if (left > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(left));
+    timer_sleep_until(deadline);
 }
 
 std::int64_t Live::aim_margin(std::int64_t period) const {
@@ -93,7 +108,7 @@ std::int64_t Live::aim_margin(std::int64_t period) const {
 }
 
 void Live::note_sleep(std::int64_t wake) {
-    const double overshoot = double(now_ns() - wake) / 1'000'000.0;
+    const double overshoot = double(clock->now() - wake) / 1'000'000.0;
     pacing.overshoot_count += 1;
     pacing.overshoot_sum += overshoot;
     pacing.overshoot_max = std::max(pacing.overshoot_max, overshoot);
@@ -107,10 +122,11 @@ void FrameHook::operator()() {
     Live& l = **live;
     Live::PacingStats& stats = l.pacing;
     Live::DisplaySync& ds = l.sync;
+    PacingClock& clock = *l.clock;
     const std::uint64_t frame = system->spg.frame_count;
     const std::uint64_t cycles = system->ctx.cycles;
 
-    std::int64_t now = now_ns();
+    std::int64_t now = clock.now();
     if (stats.input_time != 0)
         push_sample(ds.host_frame_times, double(now - stats.input_time) / 1e6);
 
@@ -128,12 +144,12 @@ void FrameHook::operator()() {
         if (late > 0) {
             ds.late_presents += 1;
         } else {
-            precise_sleep_until(t);
+            clock.sleep_until(t);
         }
     }
 
     if (stats.input_time != 0)
-        push_sample(stats.input_ages, double(now_ns() - stats.input_time) / 1e6);
+        push_sample(stats.input_ages, double(clock.now() - stats.input_time) / 1e6);
 
     if (!l.present(frame, cycles)) throw StopRun{window_closed};
 
@@ -188,7 +204,7 @@ void FrameHook::operator()() {
         }
         korvid::render::vk::DxgiPresenter* dxgi = l.window.dxgi.get();
         if (matched && dxgi && dxgi->queue_depth() == 1 && phase_lock_allowed()) {
-            now = now_ns();
+            now = clock.now();
             const std::int64_t m = l.aim_margin(period) + ds.margin;
             std::int64_t aim = 0;
             bool reaim = ds.aim == 0;
@@ -207,10 +223,10 @@ void FrameHook::operator()() {
             ds.aim = aim;
             const std::int64_t wake = aim - m;
             if (wake > now) {
-                precise_sleep_until(wake);
+                clock.sleep_until(wake);
                 l.note_sleep(wake);
             }
-            deadline = now_ns();
+            deadline = clock.now();
             ds.phase_locked += 1;
             if (ds.clock_ratio != 1.0) {
                 ds.frames_at_display_rate += 1;
@@ -228,23 +244,20 @@ void FrameHook::operator()() {
         }
         ds.aim = 0;
 
-        now = now_ns();
+        now = clock.now();
         const std::int64_t step = std::int64_t(g / ds.clock_ratio * 1e9);
         std::int64_t next = deadline + step;
         if (now - next > catch_up_limit_ns || deadline == 0) next = now;
         deadline = next;
         if (next > now) {
-            sleep_until_ms(next);
-            const double overshoot = double(now_ns() - next) / 1e6;
-            stats.overshoot_sum += overshoot;
-            stats.overshoot_max = std::max(stats.overshoot_max, overshoot);
-            stats.overshoot_count += 1;
+            clock.sleep_until(next);
+            l.note_sleep(next);
         }
     }
 
     l.update_pads(pads);
 
-    now = now_ns();
+    now = clock.now();
     const korvid::render::vk::TextureCache& textures = l.renderer.textures;
     const std::uint64_t textures_made = textures.textures_created;
     const std::uint64_t pipelines_made = l.renderer.pipelines_made;

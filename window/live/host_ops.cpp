@@ -21,7 +21,7 @@ void Live::update_pads(PadContext& pads) {
         korvid::input::update_controllers(window, window.gamepads.size(), pads.press_scripted,
                                           *pads.port_a, pads.hot_plug);
     }
-    pacing.input_time = korvid::sdl::steady_ns();
+    pacing.input_time = clock->now();
 }
 
 void Live::read_pad(korvid::maple::Controller::Condition& condition, unsigned port) const {

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "console/core/dc_memory.h"
+#include "console/host/printable.h"
 #include "console/pvr/core.h"
 #include "guest/runtime/env.h"
 #include "window/input/bindings_path.h"
@@ -94,7 +95,8 @@ bool Live::open(unsigned scale, bool validation, const std::string& title, float
     }
     renderer.set_memory(memory.vram, vram_bytes, pvr.regs.data() + palette_ram,
                         pvr.regs[pal_ram_ctrl] & 3);
-    std::printf("window: %s, drawing at %ux%u\n", title.c_str(), width, height);
+    std::printf("window: %s, drawing at %ux%u\n", korvid::host::printable(title).c_str(), width,
+                height);
     std::printf("window: presenting through %s\n", window.presentation_name().c_str());
     return true;
 }

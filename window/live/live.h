@@ -42,6 +42,17 @@ class Bus;
 }
 }  // namespace korvid
 
+// The clock the frame hook paces by and the input step stamps the pads with, in steady-clock
+// nanoseconds: the steady clock and precise_sleep_until, unless a test gives its own.
+class PacingClock {
+public:
+    virtual ~PacingClock() = default;
+    virtual std::int64_t now() = 0;
+    // Returns once `deadline` has passed.
+    virtual void sleep_until(std::int64_t deadline) = 0;
+};
+PacingClock& steady_pacing_clock();
+
 // What the input step needs of the console: port A's controller, whether --press scripts it,
 // and the controllers that further gamepads connect on ports B to D with the bus they sit on
 // and the rumble sink their vibration packs forward to.
@@ -139,6 +150,7 @@ public:
     void apply_render_target_request();
 
     PacingStats pacing;
+    PacingClock* clock = &steady_pacing_clock();
     korvid::render::vk::Window window;
     korvid::render::vk::PvrRenderer renderer;
     korvid::render::vk::OffscreenTarget frame_target;
@@ -205,6 +217,11 @@ public:
     bool fps_shown = false;
     bool polled = false;
     bool poll_result = true;
+    // F10, F12 and F11 presses not acted on yet: a present that ends before its host-key step
+    // (nothing shown yet, no swapchain image) leaves them to the next one.
+    bool fps_toggle_pending = false;
+    bool screenshot_pending = false;
+    bool capture_pending = false;
 
     DisplaySync sync;
     korvid::input::BindingsScreen bindings_screen;

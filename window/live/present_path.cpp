@@ -72,8 +72,8 @@ bool Live::begin_window_pass(VkCommandBuffer commands, std::uint32_t index) {
 
 bool Live::shot_due() const {
     const std::uint64_t next = frames_presented + 1;
-    return window.key_pressed(host_key::f12) || window.key_pressed(host_key::f11) ||
-           screenshot_frames.count(next) != 0 || (capture_frame != 0 && capture_frame == next);
+    return screenshot_pending || capture_pending || screenshot_frames.count(next) != 0 ||
+           (capture_frame != 0 && capture_frame == next);
 }
 
 bool Live::present_interpolated() {
@@ -100,6 +100,9 @@ bool Live::present(std::uint64_t frame, std::uint64_t cycles) {
         poll_result = window.poll();
     }
     if (!poll_result) return false;
+    fps_toggle_pending |= window.key_pressed(host_key::f10);
+    screenshot_pending |= window.key_pressed(host_key::f12);
+    capture_pending |= window.key_pressed(host_key::f11);
 
     apply_render_target_request();
 
@@ -261,12 +264,19 @@ bool Live::present(std::uint64_t frame, std::uint64_t cycles) {
     last_present_time = now_ns();
     ++frames_presented;
 
-    if (window.key_pressed(host_key::f10)) {
+    if (fps_toggle_pending) {
+        fps_toggle_pending = false;
         fps_shown = !fps_shown;
         fps_start = 0;
     }
-    if (window.key_pressed(host_key::f12)) write_screenshot();
-    if (window.key_pressed(host_key::f11)) write_capture();
+    if (screenshot_pending) {
+        screenshot_pending = false;
+        write_screenshot();
+    }
+    if (capture_pending) {
+        capture_pending = false;
+        write_capture();
+    }
     if (screenshot_frames.count(frames_presented) != 0) write_screenshot();
     if (capture_frame != 0 && capture_frame == frames_presented) write_capture();
     return true;

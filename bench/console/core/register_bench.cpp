@@ -1,14 +1,19 @@
 // What one guest access costs through the memory object on a console mapped as the run harness
-// maps it: device registers (each with the scheduler catch-up before it) and a RAM word.
+// maps it: device registers (each with the scheduler catch-up before it) and a RAM word; and the
+// real-time factor of a guest that waits for every field by polling a register, run by the
+// interpreter on that console.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <vector>
 
+#include "bench/support/guest_image.h"
 #include "console/core/register_stubs.h"
 #include "console/core/serial_capture.h"
 #include "console/core/system.h"
+#include "guest/runtime/runtime.h"
 
 namespace {
 
@@ -106,7 +111,7 @@ void BM_SerialPortWrite(benchmark::State& state) {
     for (auto _ : state) {
         c.system.ctx.cycles += cycles_per_access;
         mem.write8(scftdr2, 'A');
-        if (++n % 4096 == 0) c.serial.text.clear();
+        if (++n % 4096 == 0) c.serial.clear();
     }
     report_per_access(state);
 }
@@ -122,6 +127,37 @@ void BM_RamWordThroughTheMemoryObject(benchmark::State& state) {
     report_per_access(state);
 }
 BENCHMARK(BM_RamWordThroughTheMemoryObject);
+
+// The polling guest waits for ten fields a run and prints a line of eleven bytes after each; the
+// factor is guest seconds per host second (1 is the console's own speed).
+void BM_BusyPollingGuest(benchmark::State& state) {
+    constexpr std::uint32_t load_address = 0x8C010000;
+    constexpr std::uint32_t return_address = 0x8C000100;
+    constexpr std::uint32_t stack_top = 0x8C00F000;
+    constexpr std::uint32_t fields_per_run = 10;
+    const std::vector<char> image = korvid::bench::read_guest_image(state, "console_core_busy_poll");
+    if (image.empty()) return;
+    MappedConsole c;
+    korvid::System& system = c.system;
+    std::copy(image.begin(), image.end(), system.memory.main_ram + (load_address & 0xFFFFFF));
+    korvid::sh4::GuestContext& ctx = system.ctx;
+    const std::uint64_t start = ctx.cycles;
+    std::uint64_t bytes = 0;
+    for (auto _ : state) {
+        ctx.r[4] = fields_per_run;
+        ctx.r[15] = stack_top;
+        ctx.pr = return_address;
+        korvid::sh4::run_guest(ctx, system.memory, load_address);
+        bytes += ctx.r[0];
+        c.serial.clear();
+    }
+    const double guest_seconds =
+        static_cast<double>(ctx.cycles - start) / korvid::sh4::cycles_per_second;
+    state.counters["real_time_factor"] =
+        benchmark::Counter(guest_seconds, benchmark::Counter::kIsRate);
+    state.counters["serial_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_BusyPollingGuest)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

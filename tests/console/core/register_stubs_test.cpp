@@ -35,7 +35,7 @@ TEST(SerialCapture, CollectsTransmittedBytesAndAlwaysReportsEmpty) {
     serial.write(0xFFE8000C, 0x41, 1);
     serial.write(0xFFE8000C, 0x142, 1);
     serial.write(0xFFE80010, 0x43, 1);
-    EXPECT_EQ(serial.text, "AB");
+    EXPECT_EQ(serial.text(), "AB");
     EXPECT_EQ(serial.read(0xFFE80010, 2), 0x60u);
     EXPECT_EQ(serial.read(0xFFE8000C, 1), 0u);
 }

@@ -376,6 +376,26 @@ TEST_F(SystemTest, DeviceAccessCatchesTheScheduleUpFirst) {
     EXPECT_EQ(system.memory.read16(0xFFD80010) & 0x100, 0x100u);
 }
 
+// Before the next event a register access only moves the devices' clock on; at the event's
+// cycle it runs the event first.
+TEST_F(SystemTest, ADeviceAccessRunsAnEventFromTheCycleItIsDue) {
+    int fired = 0;
+    std::int32_t due =
+        system.scheduler.add("due", [&](std::uint64_t, std::uint64_t) { ++fired; });
+    system.scheduler.schedule(due, 500);
+    ASSERT_EQ(system.scheduler.next_deadline(), 500u);
+    system.ctx.cycles = 499;
+    system.memory.read32(0xFFD00000);
+    EXPECT_EQ(fired, 0);
+    EXPECT_EQ(system.scheduler.now, 499u);
+    system.ctx.cycles = 500;
+    system.memory.write8(0xFFE8000C, 'x');  // unmapped here: no handler, no catch-up
+    EXPECT_EQ(fired, 0);
+    system.memory.write8(0xFFD80004, 0);
+    EXPECT_EQ(fired, 1);
+    EXPECT_EQ(system.scheduler.now, 500u);
+}
+
 TEST_F(SystemTest, CatchUpIsNeverReEntered) {
     bool late_fired = false;
     std::int32_t late =

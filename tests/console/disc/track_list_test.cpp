@@ -43,6 +43,7 @@ TEST(TrackList, BrokenInputsGiveTheirMessages) {
     write_text(dir / "notracks.gdi", "3\n\n1 0 4\njunk line\n");
     write_text(dir / "missing.gdi", "1\n1 0 4 2352 nothere.bin 0\n");
     write_text(dir / "missing.cue", "FILE \"nothere.bin\" BINARY\n");
+    write_text(dir / "escape.gdi", "1\n1 0 4 2352 \"\x1b]0;x\x07.bin\" 0\n");
     write_text(dir / "notracks.cue", "REM nothing here\n");
     write_text(dir / "image.iso", "");
     struct Case {
@@ -59,6 +60,7 @@ TEST(TrackList, BrokenInputsGiveTheirMessages) {
         {dir / "missing.gdi", "GDI track file missing: " + (dir / "nothere.bin").string()},
         {dir / "missing.cue", "cue track file missing: " + (dir / "nothere.bin").string()},
         {dir / "notracks.cue", "cue lists no tracks"},
+        {dir / "escape.gdi", "GDI track file missing: " + (dir / "\\x1b]0;x\\x07.bin").string()},
     };
     for (const Case& c : cases) {
         std::string error = "old";
@@ -276,6 +278,8 @@ TEST(TrackList, BadLinesAreRefusedWithTheirLine) {
          "2: the track number is not a number of at most 32 bits"},
         {"pregap.cue", cue_head + "    PREGAP 2:00\n",
          "3: PREGAP length 2:00 is not a time from 00:00:00 to 99:59:74"},
+        {"control_bytes.cue", cue_head + "    INDEX 01 \x1b[2J\n",
+         "3: index position \\x1b[2J is not a time from 00:00:00 to 99:59:74"},
         {"no_file_name.cue", "FILE\n", "1: no file name"},
         {"wraps.cue", far_track, "2: the track ends past the last LBA"},
     };

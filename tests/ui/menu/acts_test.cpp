@@ -403,7 +403,7 @@ TEST_F(MenuTest, AFolderPathIsQuotedWithControlBytesEscaped) {
     ::testing::internal::CaptureStderr();
     menu->dispatch("open-textures", nullptr);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "launcher: cannot open " + dir.file("x\\x01y") + ": bad\\x0Areason\n");
+              "launcher: cannot open " + dir.file("x\\x01y") + ": bad\\x0areason\n");
 }
 
 // Back closes one level at a time: the dialog, then the panel; the launcher never quits.

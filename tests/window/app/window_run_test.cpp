@@ -140,10 +140,14 @@ TEST_F(WindowRun, TheTexturePackDumpFolderAndRumbleAreReportedAndTheRunGoesOn) {
 }
 
 TEST_F(WindowRun, WithoutADisplayTheRunEndsWithTheSdlError) {
-    const ProgramResult r =
-        run("window_boot_picture.bin", {"--max-frames", "5"}, {{"DISPLAY", ""}});
+    const fs::path card = dir.path() / "card.bin";
+    const ProgramResult r = run("window_boot_picture.bin",
+                                {"--vmu", card.string(), "--max-frames", "5"}, {{"DISPLAY", ""}});
     EXPECT_EQ(r.code, 2);
     EXPECT_EQ(r.err.rfind("window: SDL_Init: ", 0), 0u) << r.err;
+    // The run stopped before it made the memory card it was given.
+    EXPECT_FALSE(fs::exists(card));
+    EXPECT_EQ(line_starting(r.out, "memory card "), "") << r.out;
 }
 
 TEST_F(WindowRun, ASecondRunPreparesThePipelinesTheFirstMade) {
@@ -245,6 +249,38 @@ TEST_F(WindowRun, HostKeysTakeShotsAndEscapeClosesTheWindow) {
     EXPECT_TRUE(fs::exists(dir.path() / "screenshot-000.ppm"));
     EXPECT_TRUE(fs::exists(dir.path() / "capture-000.vram"));
     EXPECT_TRUE(has_line(r.out, "stop: the window was closed")) << r.out;
+}
+
+// A tap of F12 or F11 alone, over before the next poll reads the keyboard, takes exactly one
+// screenshot or one capture, and nothing of the other.
+TEST_F(WindowRun, AQuickTapOfAShotKeyWritesOneShot) {
+    const struct {
+        const char* key;
+        const char* line;
+        const char* file;
+        const char* other;
+    } cases[] = {{"F12", "wrote screenshot-000.ppm: presented frame ", "screenshot-000.ppm",
+                  "capture-000.ppm"},
+                 {"F11", "captured capture-000.{ppm,vram,vram.regs,txt} at guest ",
+                  "capture-000.ppm", "screenshot-000.ppm"}};
+    for (const auto& c : cases) {
+        for (const auto& entry : fs::directory_iterator(dir.path()))
+            if (entry.path().filename().string().rfind("capture-", 0) == 0 ||
+                entry.path().filename().string().rfind("screenshot-", 0) == 0)
+                fs::remove(entry.path());
+        const ProgramResult r =
+            run("window_boot_picture.bin", {"--max-frames", "1200"}, {},
+                std::string("sleep 0.5; xdotool key ") + c.key + "; sleep 0.5; xdotool key Escape");
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_TRUE(has_line(r.out, "stop: the window was closed")) << r.out;
+        EXPECT_NE(line_starting(r.out, c.line), "") << c.key << "\n" << r.out;
+        EXPECT_TRUE(fs::exists(dir.path() / c.file)) << c.key;
+        std::size_t shots = 0;
+        for (const auto& entry : fs::directory_iterator(dir.path()))
+            if (entry.path().extension() == ".ppm") ++shots;
+        EXPECT_EQ(shots, 1u) << c.key;
+        EXPECT_FALSE(fs::exists(dir.path() / c.other)) << c.key;
+    }
 }
 
 TEST_F(WindowRun, TheEscapeThatClosesTheBindingsScreenDoesNotQuit) {
@@ -355,6 +391,29 @@ TEST_F(WindowRun, TheDxgiPathIsNotThereWithoutAWindowHandle) {
         EXPECT_EQ(r.code, 0) << r.err;
         EXPECT_TRUE(has_line(r.err, "window: not presenting through DXGI: no HWND")) << r.err;
         EXPECT_TRUE(has_line(r.out, "window: presenting through Vulkan swapchain")) << r.out;
+    }
+}
+
+// A folder where the bindings file should be, named by --bindings or at the default path:
+// one line saying so, the default bindings and a run that goes on.
+TEST_F(WindowRun, ABindingsFolderLeavesTheDefaultsAndTheRunGoesOn) {
+    const fs::path named = dir.path() / "named-bindings";
+    const fs::path standard = dir.path() / "data/korvid-recomp/korvid-recomp/bindings.txt";
+    fs::create_directories(named);
+    fs::create_directories(standard);
+    for (const auto& [args, folder] :
+         std::vector<std::pair<std::vector<std::string>, fs::path>>{
+             {{"--bindings", named.string()}, named}, {{}, standard}}) {
+        std::vector<std::string> a = args;
+        a.insert(a.end(), {"--max-frames", "10"});
+        const ProgramResult r = run("window_boot_picture.bin", a);
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_TRUE(has_line(r.out, "stop: frame limit")) << r.out;
+        const std::string line = "cannot read the bindings from " + folder.string() +
+                                 " (Is a directory); using the defaults";
+        const std::vector<std::string> err = lines_of(r.err);
+        EXPECT_EQ(std::count(err.begin(), err.end(), line), 1) << r.err;
+        EXPECT_EQ(line_starting(r.out, "bindings: "), "") << r.out;
     }
 }
 

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
+
+#include "tests/support/gtest/row_names.h"
 
 namespace korvid::input {
 namespace {
@@ -41,8 +44,13 @@ TEST(BindingsScreenState, NewScreenAndReopening) {
 }
 
 struct MoveCase {
+    const char* name;
     int32_t from, step, to;
 };
+
+void PrintTo(const MoveCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class MoveCursor : public BindingsScreenTest, public ::testing::WithParamInterface<MoveCase> {};
 
@@ -56,9 +64,12 @@ TEST_P(MoveCursor, WrapsAroundTwentyRows) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, MoveCursor,
-                         ::testing::Values(MoveCase{0, -1, 19}, MoveCase{19, 1, 0},
-                                           MoveCase{5, 21, 6}, MoveCase{5, -41, 4},
-                                           MoveCase{7, 0, 7}));
+                         ::testing::Values(MoveCase{"up from the first row", 0, -1, 19},
+                                           MoveCase{"down from the last row", 19, 1, 0},
+                                           MoveCase{"once round and one down", 5, 21, 6},
+                                           MoveCase{"twice round and one up", 5, -41, 4},
+                                           MoveCase{"no step", 7, 0, 7}),
+                         test::RowName{});
 
 struct AdjustCase {
     const char* name;
@@ -72,6 +83,10 @@ struct AdjustCase {
     bool ramp_after;
     bool dirty;
 };
+
+void PrintTo(const AdjustCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Adjust : public BindingsScreenTest, public ::testing::WithParamInterface<AdjustCase> {};
 

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <ostream>
 #include <string>
 #include <vector>
+
+#include "tests/support/gtest/row_names.h"
 
 namespace korvid::render {
 namespace {
@@ -21,10 +24,15 @@ struct Buffer {
 };
 
 struct BlendCase {
+    const char* name;
     uint32_t old;
     uint32_t colour;
     uint32_t expected;
 };
+
+void PrintTo(const BlendCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FillBlend : public ::testing::TestWithParam<BlendCase> {};
 
@@ -37,11 +45,14 @@ TEST_P(FillBlend, OnePixel) {
 
 INSTANTIATE_TEST_SUITE_P(
     Colours, FillBlend,
-    ::testing::Values(BlendCase{white, 0xb4000000, 0xff4b4b4b},       // (255 x 75 + 127) / 255
-                      BlendCase{0x00000000, 0x80ff0000, 0xff800000},  // alpha forced opaque
-                      BlendCase{0x12345678, 0x00ffffff, 0x12345678},  // alpha 0: untouched
-                      BlendCase{0x12345678, 0xff2d8bee, 0xff2d8bee},  // opaque: replaced
-                      BlendCase{0xff102030, 0x01ffffff, 0xff112131}));
+    ::testing::Values(
+        // (255 x 75 + 127) / 255
+        BlendCase{"black backdrop over white", white, 0xb4000000, 0xff4b4b4b},
+        BlendCase{"alpha forced opaque", 0x00000000, 0x80ff0000, 0xff800000},
+        BlendCase{"alpha 0 leaves the pixel", 0x12345678, 0x00ffffff, 0x12345678},
+        BlendCase{"opaque replaces", 0x12345678, 0xff2d8bee, 0xff2d8bee},
+        BlendCase{"alpha 1 moves each channel by one", 0xff102030, 0x01ffffff, 0xff112131}),
+    test::RowName{});
 
 TEST(FillRect, ClipsToTheBufferAndItsStride) {
     Buffer b(8, 8, black, 10);

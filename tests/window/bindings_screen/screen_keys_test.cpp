@@ -19,13 +19,26 @@ protected:
         window.set_bindings(default_bindings());
         open_bindings_screen(screen, window, save_needed, escape_latch);
     }
-    // Presses a key for one poll; true when the screen asked to close.
+    // Presses a key for one poll, its key-down event with it; true when the screen asked to
+    // close.
     bool press(int32_t scancode) {
         devices.keys[size_t(scancode)] = 1;
-        const bool close = step();
+        const bool close = step({key_down(scancode, keycode(scancode))});
         devices.keys[size_t(scancode)] = 0;
         window.update(devices, {});
         return close;
+    }
+    static int32_t keycode(int32_t scancode) {
+        switch (scancode) {
+            case sc_escape:
+                return sdl::key::escape;
+            case sc_return:
+                return sdl::key::return_;
+            case sc_z:
+                return sdl::key::z;
+            default:
+                return sdl::key::from_scancode(scancode);
+        }
     }
     bool step(const std::vector<sdl::Event>& events = {}) {
         window.update(devices, events);

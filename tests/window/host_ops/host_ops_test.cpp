@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "console/core/system.h"
 #include "console/host/extension.h"
 #include "console/host/frontend_hooks.h"
 #include "console/pvr/core.h"
+#include "tests/support/files/scratch.h"
+#include "window/input/bindings.h"
 #include "window/live/live.h"
 
 namespace {
@@ -100,6 +104,31 @@ TEST_F(HostOps, BindingsScreenAndPathAndExit) {
     EXPECT_FALSE(hooks.is_fullscreen());
     hooks.exit_game();
     EXPECT_FALSE(live->window.open);
+}
+
+// A reload in the middle of a game from a path that became a folder goes on with the defaults
+// and says so in one line; the next reload of a real file takes it.
+TEST_F(HostOps, ReloadingBindingsFromAFolderGoesOnWithTheDefaults) {
+    korvid::test::ScratchDir dir;
+    live->bindings_path = dir.file("bindings.txt");
+    std::filesystem::create_directory(live->bindings_path);
+    live->window.bindings.deadzone = 35;
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    EXPECT_NO_THROW(hooks.reload_bindings());
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(live->window.bindings, korvid::input::default_bindings());
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err, "cannot read the bindings from " + live->bindings_path +
+                       " (Is a directory); using the defaults\n");
+
+    std::filesystem::remove(live->bindings_path);
+    korvid::test::write_text(live->bindings_path, "deadzone = 45\n");
+    testing::internal::CaptureStdout();
+    hooks.reload_bindings();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "bindings: " + live->bindings_path + "\n");
+    EXPECT_EQ(live->window.bindings.deadzone, 45);
 }
 
 TEST_F(HostOps, OverlaysGetEventsUnlessTheBindingsScreenIsOpen) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "tests/support/files/scratch.h"
@@ -32,6 +33,10 @@ struct ParseCase {
     std::function<void(Bindings&)> change;  // what the text changes in the defaults
     const char* warnings;
 };
+
+void PrintTo(const ParseCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ParseBindings : public ::testing::TestWithParam<ParseCase> {};
 
@@ -115,6 +120,10 @@ INSTANTIATE_TEST_SUITE_P(
                       b.keyboard[PadControl::start] = key("Space");
                   },
                   ""},
+        ParseCase{"QuotedBytesAreEscaped", "[\x1b]\nspeed\x9b = 1\n[gamepad]\nx = \x1b[2J\n",
+                  nullptr,
+                  "line 1: unknown section [\\x1b]\nline 2: unknown setting speed\\x9b\n"
+                  "line 4: cannot read binding \\x1b[2J\n"},
         ParseCase{"SpacesAroundKeyAndValue", "  [keyboard]  \n\tstick_up\t=\tkey:Page Up  \n",
                   [](Bindings& b) { b.keyboard[PadControl::stick_up] = key("Page Up"); }, ""}),
     [](const ::testing::TestParamInfo<ParseCase>& info) { return info.param.name; });

@@ -33,7 +33,7 @@ Output captured(F f) {
 
 TEST(BindingsStore, NoFileMeansTheDefaultsSilently) {
     test::ScratchDir dir;
-    for (const std::string path : {std::string(), dir.file("missing.txt")}) {
+    for (const std::string& path : {std::string(), dir.file("missing.txt")}) {
         Bindings b;
         const Output o = captured([&] { b = load_bindings_file(path); });
         EXPECT_EQ(b, default_bindings());
@@ -56,6 +56,43 @@ TEST(BindingsStore, LoadPrintsTheWarningsThenThePath) {
     const Output clean = captured([&] { load_bindings_file(path); });
     EXPECT_EQ(clean.err, "");
     EXPECT_EQ(clean.out, "bindings: " + path + "\n");
+}
+
+// A path that is there but gives no bindings file: the defaults and one line naming it and the
+// reason, never an exception (a directory used to abort every windowed run).
+TEST(BindingsStore, AnUnreadablePathGivesTheDefaultsWithOneLine) {
+    test::ScratchDir dir;
+    const std::string folder = dir.file("bindings.txt");
+    std::filesystem::create_directory(folder);
+    const std::string large = dir.file("large.txt");
+    test::write_text(large, "deadzone = 10\n" + std::string(1 << 20, '#'));
+    const struct {
+        std::string path;
+        std::string reason;
+    } cases[] = {{folder, "Is a directory"},
+                 {large, "larger than 1 MB"},
+                 {"/dev/zero", "larger than 1 MB"}};
+    for (const auto& c : cases) {
+        Bindings b;
+        const Output o = captured([&] { b = load_bindings_file(c.path); });
+        EXPECT_EQ(b, default_bindings()) << c.path;
+        EXPECT_EQ(o.out, "") << c.path;
+        EXPECT_EQ(o.err, "cannot read the bindings from " + c.path + " (" + c.reason +
+                             "); using the defaults\n");
+    }
+}
+
+// The file's bytes reach the terminal only escaped, in the warnings and in the path.
+TEST(BindingsStore, WarningsShowTheFilesControlBytesEscaped) {
+    test::ScratchDir dir;
+    const std::string path = dir.file("bind\x1bings.txt");
+    test::write_text(path, "\x1b[31mred = 1\n[keyboard]\na = key\x07\n");
+    const Output o = captured([&] { load_bindings_file(path); });
+    const std::string shown = dir.file("bind\\x1bings.txt");
+    EXPECT_EQ(o.err, shown +
+                         ":\nline 1: unknown setting \\x1b[31mred\nline 3: cannot read binding "
+                         "key\\x07\n");
+    EXPECT_EQ(o.out, "bindings: " + shown + "\n");
 }
 
 TEST(BindingsStore, SaveSaysWhereOrWhyNot) {

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
+
+#include "tests/support/gtest/row_names.h"
 
 namespace korvid::input {
 namespace {
@@ -13,10 +16,15 @@ Binding make(BindingKind kind, std::string name, int32_t direction = 1) {
 }
 
 struct TextCase {
+    const char* name;
     const char* text;
     bool ok;
     Binding expected;
 };
+
+void PrintTo(const TextCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class BindingFromText : public ::testing::TestWithParam<TextCase> {};
 
@@ -31,27 +39,42 @@ TEST_P(BindingFromText, ReadsTheStoredForm) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, BindingFromText,
-    ::testing::Values(TextCase{"", false, {}}, TextCase{"Z", false, {}},
-                      TextCase{"key:", false, {}}, TextCase{":Z", false, {}},
-                      TextCase{"Key:Z", false, {}}, TextCase{"BUTTON:a", false, {}},
-                      TextCase{"pad:a", false, {}}, TextCase{"axis:leftx", false, {}},
-                      TextCase{"axis:-", false, {}}, TextCase{"axis:+", false, {}},
-                      TextCase{"mouse:wheel", false, {}}, TextCase{"mouse:Left", false, {}},
-                      TextCase{"key:Left Shift", true, make(BindingKind::key, "Left Shift")},
-                      // A name SDL does not know still reads; the window never sees it pressed.
-                      TextCase{"key:No Such Key", true, make(BindingKind::key, "No Such Key")},
-                      TextCase{"button:a:b", true, make(BindingKind::button, "a:b")},
-                      TextCase{"mouse:x2", true, make(BindingKind::mouse, "x2")},
-                      TextCase{"axis:lefty-", true, make(BindingKind::axis, "lefty", -1)},
-                      TextCase{"axis:righttrigger+", true,
-                               make(BindingKind::axis, "righttrigger", 1)},
-                      TextCase{"axis:a:b+", true, make(BindingKind::axis, "a:b", 1)}));
+    ::testing::Values(
+        TextCase{"empty text", "", false, {}}, TextCase{"no colon", "Z", false, {}},
+        TextCase{"no name after the colon", "key:", false, {}},
+        TextCase{"empty prefix", ":Z", false, {}},
+        TextCase{"prefix in another case", "Key:Z", false, {}},
+        TextCase{"prefix in capitals", "BUTTON:a", false, {}},
+        TextCase{"unknown prefix", "pad:a", false, {}},
+        TextCase{"axis without a sign", "axis:leftx", false, {}},
+        TextCase{"axis only a minus", "axis:-", false, {}},
+        TextCase{"axis only a plus", "axis:+", false, {}},
+        TextCase{"mouse name outside the table", "mouse:wheel", false, {}},
+        TextCase{"mouse name in another case", "mouse:Left", false, {}},
+        TextCase{"key name with a space", "key:Left Shift", true,
+                 make(BindingKind::key, "Left Shift")},
+        // A name SDL does not know still reads; the window never sees it pressed.
+        TextCase{"key SDL does not know", "key:No Such Key", true,
+                 make(BindingKind::key, "No Such Key")},
+        TextCase{"button name with a colon", "button:a:b", true,
+                 make(BindingKind::button, "a:b")},
+        TextCase{"mouse x2", "mouse:x2", true, make(BindingKind::mouse, "x2")},
+        TextCase{"axis negative half", "axis:lefty-", true, make(BindingKind::axis, "lefty", -1)},
+        TextCase{"axis positive half", "axis:righttrigger+", true,
+                 make(BindingKind::axis, "righttrigger", 1)},
+        TextCase{"axis name with a colon", "axis:a:b+", true, make(BindingKind::axis, "a:b", 1)}),
+    test::RowName{});
 
 struct FormCase {
+    const char* name;
     Binding binding;
     const char* text;
     const char* label;
 };
+
+void PrintTo(const FormCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class BindingForms : public ::testing::TestWithParam<FormCase> {};
 
@@ -64,17 +87,22 @@ TEST_P(BindingForms, TextAndLabel) {
 INSTANTIATE_TEST_SUITE_P(
     Bindings, BindingForms,
     ::testing::Values(
-        FormCase{Binding{}, "", "--"},
-        FormCase{make(BindingKind::key, "Left Shift"), "key:Left Shift", "LEFT SHIFT"},
-        FormCase{make(BindingKind::button, "dpup"), "button:dpup", "DPUP"},
-        FormCase{make(BindingKind::axis, "leftx", -1), "axis:leftx-", "LEFTX -"},
-        FormCase{make(BindingKind::axis, "leftx", 1), "axis:leftx+", "LEFTX +"},
-        FormCase{make(BindingKind::mouse, "x1"), "mouse:x1", "MOUSE 4"},
-        FormCase{make(BindingKind::mouse, "left"), "mouse:left", "LMB"},
-        FormCase{make(BindingKind::mouse, "wheel"), "mouse:wheel", "WHEEL"},
-        // Only ASCII letters change case.
-        FormCase{make(BindingKind::key, "Keypad \xe4+"), "key:Keypad \xe4+", "KEYPAD \xe4+"},
-        FormCase{make(BindingKind(7), "odd"), "", "ODD"}));
+        FormCase{"empty slot", Binding{}, "", "--"},
+        FormCase{"key in capitals", make(BindingKind::key, "Left Shift"), "key:Left Shift",
+                 "LEFT SHIFT"},
+        FormCase{"button", make(BindingKind::button, "dpup"), "button:dpup", "DPUP"},
+        FormCase{"axis negative half", make(BindingKind::axis, "leftx", -1), "axis:leftx-",
+                 "LEFTX -"},
+        FormCase{"axis positive half", make(BindingKind::axis, "leftx", 1), "axis:leftx+",
+                 "LEFTX +"},
+        FormCase{"mouse x1 is mouse 4", make(BindingKind::mouse, "x1"), "mouse:x1", "MOUSE 4"},
+        FormCase{"left mouse button", make(BindingKind::mouse, "left"), "mouse:left", "LMB"},
+        FormCase{"mouse name outside the table", make(BindingKind::mouse, "wheel"),
+                 "mouse:wheel", "WHEEL"},
+        FormCase{"only ASCII letters change case", make(BindingKind::key, "Keypad \xe4+"),
+                 "key:Keypad \xe4+", "KEYPAD \xe4+"},
+        FormCase{"unknown kind", make(BindingKind(7), "odd"), "", "ODD"}),
+    test::RowName{});
 
 std::vector<Binding> every_preset_binding() {
     std::vector<Binding> out;

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <vector>
 
+#include "tests/support/gtest/row_names.h"
 #include "tests/window/input/fake_input_devices.h"
 #include "window/sdl/gamepad.h"
 
@@ -54,10 +56,15 @@ TEST_F(InputPollerTest, AnalogueTriggerKeepsItsOwnValueUnderTheRamp) {
 }
 
 struct DeadZoneCase {
+    const char* name;
     int16_t raw;
     float right;
     float left;
 };
+
+void PrintTo(const DeadZoneCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DeadZone : public InputPollerTest, public ::testing::WithParamInterface<DeadZoneCase> {};
 
@@ -74,11 +81,12 @@ TEST_P(DeadZone, HalfAxisBeyondTheDeadZoneIsRescaled) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Raw, DeadZone,
-                         ::testing::Values(DeadZoneCase{16384, 0.375f, 0.0f},
-                                           DeadZoneCase{6000, 0.0f, 0.0f},
-                                           DeadZoneCase{-16384, 0.0f, 0.375f},
-                                           DeadZoneCase{32767, 1.0f, 0.0f},
-                                           DeadZoneCase{-32768, 0.0f, 1.0f}));
+                         ::testing::Values(DeadZoneCase{"half right", 16384, 0.375f, 0.0f},
+                                           DeadZoneCase{"inside the dead zone", 6000, 0.0f, 0.0f},
+                                           DeadZoneCase{"half left", -16384, 0.0f, 0.375f},
+                                           DeadZoneCase{"full right", 32767, 1.0f, 0.0f},
+                                           DeadZoneCase{"full left", -32768, 0.0f, 1.0f}),
+                         test::RowName{});
 
 TEST_F(InputPollerTest, NoRightStickWithTheDeadZoneNearFull) {
     Bindings b = default_bindings();
@@ -197,11 +205,16 @@ TEST_F(InputPollerTest, AimInputIsZeroUnderTheOverlayAndStillDiscardsMotion) {
 }
 
 struct RumbleCase {
+    const char* name;
     float scale;
     float strength;
     uint16_t amplitude;
     uint32_t duration;
 };
+
+void PrintTo(const RumbleCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RumbleAmplitude : public InputPollerTest, public ::testing::WithParamInterface<RumbleCase> {};
 
@@ -218,9 +231,13 @@ TEST_P(RumbleAmplitude, BothMotors) {
 
 INSTANTIATE_TEST_SUITE_P(
     Strengths, RumbleAmplitude,
-    ::testing::Values(RumbleCase{0.5f, 0.5f, 16383, 100}, RumbleCase{0.4f, 0.5f, 13107, 100},
-                      RumbleCase{1.0f, 3.0f, 65535, 100}, RumbleCase{1.0f, 0.0f, 0, 0},
-                      RumbleCase{1.0f, -1.0f, 0, 0}, RumbleCase{1.0f, NAN, 0, 0}));
+    ::testing::Values(RumbleCase{"half of half", 0.5f, 0.5f, 16383, 100},
+                      RumbleCase{"half at scale 0.4", 0.4f, 0.5f, 13107, 100},
+                      RumbleCase{"beyond full is full", 1.0f, 3.0f, 65535, 100},
+                      RumbleCase{"zero stops", 1.0f, 0.0f, 0, 0},
+                      RumbleCase{"negative stops", 1.0f, -1.0f, 0, 0},
+                      RumbleCase{"not a number stops", 1.0f, NAN, 0, 0}),
+    test::RowName{});
 
 TEST_F(InputPollerTest, RumbleWithoutAGamepadOnThePortDoesNothing) {
     devices.pads.resize(1);
@@ -235,6 +252,10 @@ struct CaptureCase {
     bool cancelled;
     Binding binding;
 };
+
+void PrintTo(const CaptureCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Capture : public InputPollerTest, public ::testing::WithParamInterface<CaptureCase> {};
 
@@ -375,6 +396,52 @@ TEST_F(InputPollerTest, GamepadButtonsDriveHostKeys) {
     poll();
     EXPECT_FALSE(input.key_held(host_key::f1));
     EXPECT_TRUE(input.key_held(host_key::escape));
+}
+
+// Each key-down of a host key acts at exactly one poll: a tap that is over before the poll
+// reads the keyboard, a key still held at the next polls, a key the keyboard state shows down
+// before its event has been handed over, and two taps between the same two polls.
+TEST_F(InputPollerTest, EveryHostKeyPressIsReportedAtExactlyOnePoll) {
+    const int32_t sc_f12 = 69, sc_f11 = 68;
+    const auto presses = [&](int key) {
+        return input.key_pressed(key) ? 1 : 0;
+    };
+    sdl::Event up = key_down(sc_f12, sdl::key::f12);
+    up.type = sdl::EventType::key_up;
+    poll({key_down(sc_f12, sdl::key::f12), up});
+    EXPECT_EQ(presses(host_key::f12), 1);
+    EXPECT_FALSE(input.key_held(host_key::f12));
+    poll();
+    EXPECT_EQ(presses(host_key::f12), 0);
+
+    devices.keys[sc_f11] = 1;
+    poll();  // down in the keyboard state, its event still on the way
+    EXPECT_TRUE(input.key_held(host_key::f11));
+    int f11 = presses(host_key::f11);
+    poll({key_down(sc_f11, sdl::key::from_scancode(sc_f11))});
+    f11 += presses(host_key::f11);
+    poll({key_down(sc_f11, sdl::key::from_scancode(sc_f11), 0, true)});  // the key repeating
+    f11 += presses(host_key::f11);
+    poll();
+    f11 += presses(host_key::f11);
+    EXPECT_EQ(f11, 1);
+
+    devices.keys[sc_f11] = 0;
+    poll({key_down(sc_f12, sdl::key::f12), up, key_down(sc_f12, sdl::key::f12), up});
+    int f12 = presses(host_key::f12);
+    for (int i = 0; i < 3; ++i) {
+        poll();
+        f12 += presses(host_key::f12);
+    }
+    EXPECT_EQ(f12, 2);
+}
+
+// A key event the overlay's filter consumes still presses the host key, as it did when host keys
+// came from the keyboard state alone.
+TEST_F(InputPollerTest, HostKeysCountEventsTheFilterTakes) {
+    input.event_filter = [](const sdl::Event*) { return true; };
+    poll({key_down(sc_up, sdl::key::up)});
+    EXPECT_TRUE(input.key_pressed(host_key::up));
 }
 
 TEST_F(InputPollerTest, PortsFollowTheGamepads) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "console/core/system.h"
 #include "console/pvr/core.h"
 #include "tests/render/vk/vk_test.h"
+#include "tests/support/files/scratch.h"
 #include "tests/support/render/ta_builder.h"
 #include "window/live/live.h"
 
@@ -135,6 +137,31 @@ TEST_F(LiveWindow, AFrameAfterARebuildComesFromVideoMemoryUntilTheNextRender) {
     EXPECT_NE(printed.find("window: render target now 1280x960 (aspect 0.000)\n"),
               std::string::npos)
         << printed;
+}
+
+// A shot key pressed while there is nothing to show yet takes its shot at the first present
+// that shows a picture, once.
+TEST_F(LiveWindow, AShotKeyPressedBeforeThereIsAPictureWaitsForOne) {
+    korvid::test::ScratchDir dir{"live-window"};
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    const std::uint32_t display_on = pvr.regs[fb_r_ctrl];
+    pvr.regs[fb_r_ctrl] = 0;
+    live->window.keys_pressed[korvid::render::vk::host_key::f12] = true;
+    live->polled = true;  // as after the frame hook's input step
+    EXPECT_TRUE(live->present(1, 0));
+    EXPECT_FALSE(live->have_image);
+
+    pvr.regs[fb_r_ctrl] = display_on;
+    fill_vram(0x001F);
+    EXPECT_TRUE(live->present(2, 0));
+    EXPECT_TRUE(live->present(3, 0));
+    const bool written = std::filesystem::exists(dir.path() / "screenshot-000.ppm");
+    const bool second = std::filesystem::exists(dir.path() / "screenshot-001.ppm");
+    std::filesystem::current_path(previous);
+    EXPECT_TRUE(written);
+    EXPECT_FALSE(second);
+    EXPECT_EQ(live->screenshot_counter, 1u);
 }
 
 TEST_F(LiveWindow, AClosedWindowEndsThePresent) {
