@@ -89,13 +89,16 @@ protected:
         command.insert(command.end(), args.begin(), args.end());
         for (auto& variable : run_environment(dir.path())) env.push_back(std::move(variable));
         if (keys.empty()) return checked(run_command(command, env, dir.path().string()));
+        // The program's standard error also goes to $RUN_ERR, so that a script can wait for
+        // the program's own lines.
         std::string script =
-            "\"$0\" \"$@\" & p=$!\n"
+            "RUN_ERR=$(mktemp)\n"
+            "\"$0\" \"$@\" 2>\"$RUN_ERR\" & p=$!\n"
             // Waits for the window as long as the program runs, however slowly it starts.
             "until W=$(xdotool search --onlyvisible --name '^Korvid Recomp$' | head -n 1); "
             "[ -n \"$W\" ]; do kill -0 $p 2>/dev/null || break; sleep 0.05; done\n"
             "xdotool windowfocus --sync \"$W\"\n" +
-            keys + "\nwait $p\n";
+            keys + "\nwait $p\nstatus=$?\ncat \"$RUN_ERR\" >&2\nrm -f \"$RUN_ERR\"\nexit $status\n";
         command.insert(command.begin(), {"sh", "-c", script});
         return checked(run_command(command, env, dir.path().string()));
     }
@@ -171,14 +174,20 @@ TEST_F(WindowRun, ASecondRunPreparesThePipelinesTheFirstMade) {
 }
 
 TEST_F(WindowRun, AResizedWindowGetsANewSwapchain) {
-    const ProgramResult r =
-        run("window_boot_render.bin", {"--max-frames", "100"}, {{"KORVID_SWAPCHAIN_TRACE", "1"}},
-            "sleep 0.3; xdotool windowsize \"$W\" 800 500; sleep 0.3; "
-            "xdotool windowsize \"$W\" 640 360");
+    // Each resize waits for the program's swapchain line of the one before, however slowly a busy
+    // machine runs it; then the window is closed.
+    const ProgramResult r = run(
+        "window_boot_render.bin", {"--max-frames", "100000"},
+        {{"KORVID_SWAPCHAIN_TRACE", "1"}},
+        "until_line() { until grep -q \"$1\" \"$RUN_ERR\"; do "
+        "kill -0 $p 2>/dev/null || return; sleep 0.05; done; }\n"
+        "xdotool windowsize \"$W\" 800 500; until_line 'swapchain: 800x500 (window 800x500)'\n"
+        "xdotool windowsize \"$W\" 640 360; until_line 'swapchain: 640x360 (window 640x360)'\n"
+        "xdotool key Escape");
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_TRUE(has_line(r.err, "swapchain: 800x500 (window 800x500)")) << r.err;
     EXPECT_TRUE(has_line(r.err, "swapchain: 640x360 (window 640x360)")) << r.err;
-    EXPECT_TRUE(has_line(r.out, "stop: frame limit"));
+    EXPECT_TRUE(has_line(r.out, "stop: the window was closed")) << r.out;
 }
 
 TEST_F(WindowRun, APresentedScreenshotHoldsWhatTheWindowShowed) {
