@@ -209,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(Images, Failure, testing::ValuesIn(kFailures), korvid::
 using lanterix::frontend::test::MenuHost;
 
 TEST(DiscChoice, AUsableImageIsSavedAndLogged) {
-    MenuHost host(boot_digest());
+    MenuHost host({.digest = boot_digest()});
     const fs::path image = kImages / "disc.cue";
     testing::internal::CaptureStdout();
     host.menu().on_disc_chosen(image.string());
@@ -226,9 +226,10 @@ TEST(DiscChoice, AUsableImageIsSavedAndLogged) {
 }
 
 TEST(DiscChoice, AnotherReleaseIsRefusedWithBothDigests) {
-    MenuHost host(boot_digest());
+    MenuHost host({.digest = boot_digest()});
     host.store.set("disc", (kImages / "disc.gdi").string());
     host.menu().finish_verify();
+    ASSERT_EQ(host.menu().disc().status, DiscCheck::verified);
     ScratchDir copy;
     const fs::path image = copy_gdi(copy.path());
     const std::vector<uint8_t> changed = change_boot_byte(copy.path() / "track03.bin", 4000);
@@ -255,7 +256,7 @@ TEST(DiscChoice, AnotherReleaseIsRefusedWithBothDigests) {
 class UnreadableChoice : public testing::TestWithParam<FailureRow> {};
 
 TEST_P(UnreadableChoice, IsRefusedWithItsReason) {
-    MenuHost host(boot_digest());
+    MenuHost host({.digest = boot_digest()});
     ScratchDir dir;
     const fs::path image = GetParam().make(dir.path());
     const DiscCheck check = probe(image, boot_digest());
@@ -276,7 +277,7 @@ INSTANTIATE_TEST_SUITE_P(Images, UnreadableChoice, testing::ValuesIn(kFailures),
                          korvid::test::RowName{});
 
 TEST(DiscChoice, ACancelledDialogOnlyEndsTheChoice) {
-    MenuHost host(boot_digest());
+    MenuHost host({.digest = boot_digest()});
     int probes = 0;
     host.menu().set_disc_probe([&](const std::wstring& path, const std::string& expected) {
         ++probes;
@@ -294,17 +295,18 @@ TEST(DiscChoice, ACancelledDialogOnlyEndsTheChoice) {
 
 TEST(DiscChoice, NoSavedImageStartsNoCheck) {
     int probes = 0;
-    MenuHost host(boot_digest(), "", [&](const std::wstring& path, const std::string& expected) {
-        ++probes;
-        return probe_disc(path, expected);
-    });
+    MenuHost host({.digest = boot_digest(),
+                   .probe = [&](const std::wstring& path, const std::string& expected) {
+                       ++probes;
+                       return probe_disc(path, expected);
+                   }});
     EXPECT_FALSE(host.menu().verifying());
     EXPECT_EQ(host.menu().disc().status, DiscCheck::unchecked);
     EXPECT_EQ(probes, 0);
 }
 
 TEST(DiscChoice, TheSavedImageIsCheckedInTheBackground) {
-    MenuHost host(boot_digest(), (kImages / "disc.chd").string());
+    MenuHost host({.digest = boot_digest(), .saved_disc = (kImages / "disc.chd").string()});
     EXPECT_TRUE(host.menu().verifying());
     host.wait_for_check();
     EXPECT_EQ(host.menu().disc().status, DiscCheck::verified);
@@ -319,17 +321,16 @@ TEST(DiscChoice, ALateResultForTheEarlierImageIsDropped) {
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
     std::promise<void> finished;
-    MenuHost host(boot_digest(), earlier,
-                  [&](const std::wstring& path, const std::string& expected) {
-                      if (lanterix::frontend::utf8_of_wide(path) != earlier)
-                          return probe_disc(path, expected);
-                      released.wait();
-                      DiscCheck stale;
-                      stale.status = DiscCheck::mismatch;
-                      stale.path = earlier;
-                      finished.set_value();
-                      return stale;
-                  });
+    auto slow = [&](const std::wstring& path, const std::string& expected) {
+        if (lanterix::frontend::utf8_of_wide(path) != earlier) return probe_disc(path, expected);
+        released.wait();
+        DiscCheck stale;
+        stale.status = DiscCheck::mismatch;
+        stale.path = earlier;
+        finished.set_value();
+        return stale;
+    };
+    MenuHost host({.digest = boot_digest(), .saved_disc = earlier, .probe = slow});
     ASSERT_TRUE(host.menu().verifying());
 
     host.menu().on_disc_chosen(chosen.string());

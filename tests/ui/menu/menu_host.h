@@ -26,21 +26,29 @@ namespace lanterix::frontend::test {
 
 class MenuHost {
 public:
-    // The configuration's digest, the saved image ("" for none), and a disc probe for the
-    // checks (probe_disc when empty), installed before the document loads.
-    explicit MenuHost(const std::string& digest, const std::string& saved_disc = "",
-                      MenuUi::DiscProbe probe = {}, const GameDescriptor* descriptor = nullptr)
-        : renderer_(std::make_unique<SoftRenderer>()) {
-        korvid::test::write_text(config_file(), "[game]\nid = \"testdisc\"\ntitle = \"" + title +
-                                                    "\"\nregion = \"USA\"\nproduct = \"T-00000\"\n"
-                                                    "[disc]\nsha1_1st_read = \"" +
-                                                    digest +
-                                                    "\"\n[binary]\npath = \"\"\n"
-                                                    "load_address = 0x8C010000\n"
-                                                    "link_address = 0x8C010000\n"
-                                                    "entry = 0x8C010000\n");
-        if (!saved_disc.empty())
-            korvid::test::write_text(settings_file(), "disc = " + saved_disc + "\n");
+    // What the menu is built over.
+    struct Setup {
+        std::string digest;       // the configuration's sha1_1st_read
+        std::string saved_disc;   // the setting "disc"; empty for none
+        MenuUi::DiscProbe probe;  // the checks' probe; probe_disc when empty
+        const GameDescriptor* descriptor = nullptr;
+        bool config = true;  // false: no configuration file is named
+        std::string product = "T-00000";
+        std::string region = "USA";
+        std::vector<std::string> controllers;
+    };
+
+    explicit MenuHost(Setup setup) : renderer_(std::make_unique<SoftRenderer>()) {
+        korvid::test::write_text(
+            config_file(), "[game]\nid = \"testdisc\"\ntitle = \"" + title + "\"\nregion = \"" +
+                               setup.region + "\"\nproduct = \"" + setup.product +
+                               "\"\n[disc]\nsha1_1st_read = \"" + setup.digest +
+                               "\"\n[binary]\npath = \"\"\nload_address = 0x8C010000\n"
+                               "link_address = 0x8C010000\nentry = 0x8C010000\n");
+        if (!setup.saved_disc.empty()) {
+            std::filesystem::create_directories(settings_file().parent_path());
+            korvid::test::write_text(settings_file(), "disc = " + setup.saved_disc + "\n");
+        }
         store.load(settings_file());
 
         static const bool fonts = load_fonts(program_dir(), nullptr);
@@ -51,18 +59,20 @@ public:
 
         FrontendContext frontend;
         frontend.store = &store;
-        frontend.descriptor = descriptor;
-        frontend.config_path = config_file();
+        frontend.descriptor = setup.descriptor;
+        if (setup.config) frontend.config_path = config_file();
         frontend.program_dir = program_dir();
-        frontend.version = "v1.2 test";
+        frontend.version = version;
         MenuUi::Callbacks callbacks;
         callbacks.choose_disc = [this] { ++chooser_calls; };
         callbacks.start_game = [this] { ++start_calls; };
         callbacks.quit = [this] { ++quit_calls; };
         menu_ = std::make_unique<MenuUi>(frontend, MenuUi::launcher_mode, std::move(callbacks));
-        if (probe) menu_->set_disc_probe(std::move(probe));
+        if (setup.probe) menu_->set_disc_probe(std::move(setup.probe));
+        menu_->set_controller_names(setup.controllers);
         std::string error;
         EXPECT_TRUE(menu_->load(context_.get(), &error)) << error;
+        menu_->set_controller_names(setup.controllers);
     }
 
     ~MenuHost() {
@@ -100,7 +110,8 @@ public:
     }
 
     const std::string title = "Korvid test disc";
-    korvid::test::ScratchDir dir;
+    const std::string version = "v1.2 test";
+    korvid::test::ScratchDir dir{"menu"};
     SettingsStore store;
     int chooser_calls = 0;
     int start_calls = 0;
