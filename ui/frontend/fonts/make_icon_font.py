@@ -438,6 +438,24 @@ def clear_mark(pen, letters):
     return 760 + 2 * SIDE
 
 
+def folder(pen, letters):
+    """A folder with a tab, for the launcher's own disc chooser."""
+    x0, x1 = SIDE, SIDE + 1000
+    rounded_rect(pen, x0, BOTTOM + 60, x1, TOP - 170, 70)
+    rounded_rect(pen, x0, TOP - 280, x0 + 420, TOP - 60, 60)
+    return 1000 + 2 * SIDE
+
+
+def disc(pen, letters):
+    """A disc with its hub, for the launcher's own disc chooser."""
+    r = (TOP - BOTTOM) / 2
+    cx = SIDE + r
+    circle(pen, cx, MIDDLE, r)
+    circle(pen, cx, MIDDLE, 170, filled=False)
+    circle(pen, cx, MIDDLE, 100)
+    return round(2 * r + 2 * SIDE)
+
+
 # ---- The code points
 
 def pictures():
@@ -459,6 +477,8 @@ def pictures():
         p[0x2276 + i] = paddle(i + 1)
     p[0x243C], p[0x243D] = controller, keyboard
     p[0x2717] = clear_mark
+    # Private use: the launcher's own chooser page.
+    p[0xE000], p[0xE001] = folder, disc
     # Keys.
     p[0x23F4], p[0x23F5], p[0x23F6], p[0x23F7] = (key_cap(symbol=arrow_symbol(d)) for d in
                                                   ("left", "right", "up", "down"))
