@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <future>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -54,6 +55,10 @@ struct ImageRow {
     const char* name;
     const char* file;
 };
+
+void PrintTo(const ImageRow& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class EveryFormat : public testing::TestWithParam<ImageRow> {};
 
@@ -106,8 +111,10 @@ fs::path copy_gdi(const fs::path& folder) {
     return folder / "disc.gdi";
 }
 
-// Changes one byte of the boot file inside the data track and returns the changed file's bytes.
+// Changes one byte among the boot file's first 2048 inside the data track and returns the changed
+// file's bytes.
 std::vector<uint8_t> change_boot_byte(const fs::path& track, size_t at) {
+    EXPECT_LT(at, 2048u);
     std::vector<uint8_t> boot = korvid::test::read_bytes(kBootFile);
     std::vector<uint8_t> data = korvid::test::read_bytes(track);
     // The file starts on a sector of its own, so its first 2048 bytes are one run in the track.
@@ -142,6 +149,10 @@ struct FailureRow {
     // Empty: the disc opener's own text for the image.
     const char* message;
 };
+
+void PrintTo(const FailureRow& row, std::ostream* os) {
+    *os << row.name;
+}
 
 fs::path missing_file(const fs::path& folder) {
     return folder / "gone.gdi";
@@ -232,7 +243,7 @@ TEST(DiscChoice, AnotherReleaseIsRefusedWithBothDigests) {
     ASSERT_EQ(host.menu().disc().status, DiscCheck::verified);
     ScratchDir copy;
     const fs::path image = copy_gdi(copy.path());
-    const std::vector<uint8_t> changed = change_boot_byte(copy.path() / "track03.bin", 4000);
+    const std::vector<uint8_t> changed = change_boot_byte(copy.path() / "track03.bin", 1800);
 
     testing::internal::CaptureStdout();
     host.menu().on_disc_chosen(image.string());

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <future>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,10 @@ struct StateRow {
     std::string disc_text;
 };
 
+void PrintTo(const StateRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
 const StateRow kStates[] = {
     {"verified", kDigest, (kImages / "disc.cue").string(), true, Then::finish_check, "start", "ok",
      "\u2713  disc.cue  \u2014  verified"},
@@ -95,7 +100,8 @@ const StateRow kStates[] = {
      "executable"},
     {"checking", kDigest, (kImages / "disc.gdi").string(), true, Then::hold_check, "load", "",
      "Checking disc\u2026"},
-    {"choosing", kDigest, (kImages / "disc.gdi").string(), true, Then::open_dialog, "load", "",
+    // The chooser's line, while the disc chosen before can still start the game.
+    {"choosing", kDigest, (kImages / "disc.gdi").string(), true, Then::open_dialog, "start", "",
      "Choose your disc image\u2026"},
 };
 
@@ -141,6 +147,10 @@ struct SubtitleRow {
     const char* region;
     const char* subtitle;
 };
+
+void PrintTo(const SubtitleRow& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class Subtitle : public testing::TestWithParam<SubtitleRow> {};
 
@@ -252,7 +262,8 @@ TEST(GeneralTab, FourRowsWithTheirDescriptions) {
                         "port reads your disc image and checks it is the exact release it was "
                         "built from.<br/><br/>"),
               std::string::npos);
-    EXPECT_EQ(text.substr(text.size() - 32), "Press Select to open the read-me.");
+    const std::string last = "Press Select to open the read-me.";
+    EXPECT_EQ(text.substr(text.size() - last.size()), last);
 }
 
 struct ValueRow {
@@ -261,6 +272,10 @@ struct ValueRow {
     const char* stored;  // null: not in the settings
     const char* shown;   // a piece of the row that shows the value
 };
+
+void PrintTo(const ValueRow& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class GeneralValue : public testing::TestWithParam<ValueRow> {};
 

@@ -28,14 +28,14 @@ class MenuHost {
 public:
     // What the menu is built over.
     struct Setup {
-        std::string digest;       // the configuration's sha1_1st_read
-        std::string saved_disc;   // the setting "disc"; empty for none
-        MenuUi::DiscProbe probe;  // the checks' probe; probe_disc when empty
+        std::string digest = {};       // the configuration's sha1_1st_read
+        std::string saved_disc = {};   // the setting "disc"; empty for none
+        MenuUi::DiscProbe probe = {};  // the checks' probe; probe_disc when empty
         const GameDescriptor* descriptor = nullptr;
         bool config = true;  // false: no configuration file is named
         std::string product = "T-00000";
         std::string region = "USA";
-        std::vector<std::string> controllers;
+        std::vector<std::string> controllers = {};
     };
 
     explicit MenuHost(Setup setup) : renderer_(std::make_unique<SoftRenderer>()) {
