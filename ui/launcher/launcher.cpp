@@ -18,6 +18,12 @@ namespace lanterix::frontend {
 namespace fs = std::filesystem;
 namespace sdl = korvid::sdl;
 
+namespace {
+
+constexpr uint64_t kRefreshMs = 500;
+
+}  // namespace
+
 Launcher::Launcher(const LauncherOptions& options) : options_(options) {}
 
 Launcher::~Launcher() {
@@ -137,12 +143,25 @@ void Launcher::pass(int wait_ms) {
     if (sdl::wait_event_timeout(event, wait_ms)) {
         handle(event);
         while (!done_ && sdl::poll_event(event)) handle(event);
+        redraw_ = true;
     }
     std::string path;
-    if (chosen_->take(path)) menu_->on_disc_chosen(path);
+    if (chosen_->take(path)) {
+        menu_->on_disc_chosen(path);
+        redraw_ = true;
+    }
     menu_->tick();
     script_step();
-    draw();
+    if (menu_->take_changed()) redraw_ = true;
+    // An unchanged page is not drawn again, apart from a refresh now and then for a window
+    // system that lost the picture: where the renderer rasterises on the CPU (a virtual
+    // display, no GPU) every frame would cost most of a core.
+    const uint64_t now = now_ms();
+    if (redraw_ || now - last_draw_ms_ >= kRefreshMs) {
+        draw();
+        redraw_ = false;
+        last_draw_ms_ = now;
+    }
 }
 
 void Launcher::draw() {

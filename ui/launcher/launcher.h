@@ -104,6 +104,8 @@ private:
     std::unique_ptr<ui::Context> context_;
     std::string document_url_;
     uint64_t frames_ = 0;
+    bool redraw_ = true;
+    uint64_t last_draw_ms_ = 0;
     std::function<uint64_t()> clock_;
 };
 
