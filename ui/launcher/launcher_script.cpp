@@ -55,7 +55,7 @@ void Launcher::script_step() {
     } else if (step.rfind("shot:", 0) == 0) {
         std::string error;
         if (!write_launcher_screenshot(*this, path_of_utf8(step.substr(5)), &error)) {
-            std::fprintf(stderr, "launcher: %s\n", printable(error).c_str());
+            std::fprintf(stderr, "launcher: %s\n", error.c_str());
         }
     } else if (step.size() > 6 && step.rfind("click:", 0) == 0) {
         if (ui::Element* element = menu_->element(step.substr(6))) {

@@ -164,6 +164,24 @@ TEST_F(LauncherProgram, AScriptThatRunsOutQuits) {
               "launcher: script finished without an outcome; quitting\n");
 }
 
+TEST_F(LauncherProgram, AScriptTakesShotsOfTheWindow) {
+    const fs::path shot = dir.path() / "s.png";
+    const fs::path lost = dir.path() / "missing" / "s.png";
+    const ProgramResult r =
+        run({"--launcher"},
+            {{"LANTERIX_LAUNCHER_KEYS", "shot:" + shot.string() + ",shot:" + lost.string()}});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "launcher: wrote " + shot.string() + "\nlauncher: key shot:" + shot.string() +
+                         " -> launcher, focus l-start\nlauncher: key shot:" + lost.string() +
+                         " -> launcher, focus l-start\n"
+                         "launcher: script finished without an outcome; quitting\n");
+    EXPECT_NE(r.err.find("launcher: cannot write " + lost.string() + "\n"), std::string::npos)
+        << r.err;
+    const PngImage image = read_png(shot);
+    EXPECT_EQ(image.width, 1280u);
+    EXPECT_EQ(image.height, 720u);
+}
+
 TEST_F(LauncherProgram, StartGameStartsTheGame) {
     save_disc(kImages / "disc.gdi");
     const ProgramResult r = run({"--launcher", "--interpret", "--no-audio", "--max-frames", "60",
