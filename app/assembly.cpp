@@ -9,6 +9,7 @@
 #include "console/flash/flash.h"
 #include "console/host/extension.h"
 #include "guest/runtime/env.h"
+#include "guest/runtime/host_fpu.h"
 #include "window/live/live.h"
 
 namespace {
@@ -139,6 +140,9 @@ int assemble_console(const RunSettings& settings, BootStage& boot, Console& c) {
 
     system.install();
     c.bios->boot(config.entry);
+    // The boot left the guest's floating-point modes on this thread for a run here; what
+    // follows (window, Vulkan device, audio, extensions) is host code.
+    const korvid::host_fpu::NearestRounding rounding;
 
     c.ip_bin.assign(memory.main_ram + kIpBinOffset, memory.main_ram + kIpBinOffset + kIpBinBytes);
 
@@ -173,15 +177,16 @@ int assemble_console(const RunSettings& settings, BootStage& boot, Console& c) {
         };
     }
 
-    c.dmac = std::make_unique<korvid::sh4::Dmac>(memory);
+    c.dmac = std::make_unique<korvid::sh4::Dmac>(memory, system.dma_bus);
     memory.map_p4(0xFFA00000, 0xFFA00044, c.dmac.get());
-    c.sys_block =
-        std::make_unique<korvid::holly::SysBlock>(*c.dmac, system.holly_intc, memory, *c.pvr);
+    c.sys_block = std::make_unique<korvid::holly::SysBlock>(*c.dmac, system.holly_intc, memory,
+                                                            *c.pvr, system.dma_bus);
     memory.map(0x005F6800, 0x005F6900, c.sys_block.get());
     memory.map(0x005F6940, 0x005F6960, add_register_file(c, 0x005F6940, 32));
     korvid::mem::RegisterFile* g1_stub = add_register_file(c, 0x005F7400, 256);
     if (!korvid::env_present("KORVID_NO_G1_STUB")) memory.map(0x005F7400, 0x005F7500, g1_stub);
-    c.g2_dma = std::make_unique<korvid::holly::G2Dma>(system.scheduler, system.holly_intc, memory);
+    c.g2_dma = std::make_unique<korvid::holly::G2Dma>(system.scheduler, system.holly_intc, memory,
+                                                      system.dma_bus);
     memory.map(0x005F7800, 0x005F7900, c.g2_dma.get());
     memory.map(0x005F7C00, 0x005F7D00, add_register_file(c, 0x005F7C00, 256));
     c.null_region = std::make_unique<korvid::mem::NullRegion>();
@@ -193,7 +198,8 @@ int assemble_console(const RunSettings& settings, BootStage& boot, Console& c) {
     c.serial = std::make_unique<korvid::mem::SerialCapture>();
     memory.map_p4(0xFFE80000, 0xFFE80028, c.serial.get());
 
-    c.maple = std::make_unique<korvid::maple::Bus>(system.scheduler, system.holly_intc, memory);
+    c.maple = std::make_unique<korvid::maple::Bus>(system.scheduler, system.holly_intc, memory,
+                                                   system.dma_bus);
     auto controller = std::make_unique<korvid::maple::Controller>();
     c.controller = controller.get();
     if (!settings.vmu.empty()) {

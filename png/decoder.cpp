@@ -243,6 +243,20 @@ bool png_decode_rgba(const uint8_t* data, size_t size, PngImage& image, std::str
     }
 }
 
+bool png_read_size(const std::filesystem::path& path, uint32_t& width, uint32_t& height) {
+    // The signature, then IHDR's length, type, width and height.
+    uint8_t head[24];
+    std::ifstream file(path, std::ios::binary);
+    if (!file.read(reinterpret_cast<char*>(head), sizeof head)) return false;
+    if (std::memcmp(head, kSignature, 8) != 0 || be32(head + 8) != 13 ||
+        !is_type(head + 12, "IHDR")) {
+        return false;
+    }
+    width = be32(head + 16);
+    height = be32(head + 20);
+    return true;
+}
+
 bool png_read_rgba(const std::filesystem::path& path, PngImage& image, std::string* error) {
     std::ifstream file(path, std::ios::binary);
     if (!file) {

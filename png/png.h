@@ -25,6 +25,10 @@ bool png_decode_rgba(const uint8_t* data, size_t size, PngImage& image, std::str
 // A file larger than any PNG of the largest accepted image is not read.
 bool png_read_rgba(const std::filesystem::path& path, PngImage& image, std::string* error);
 
+// Reads only the image size from the file's header, without decoding anything; false when the
+// file does not begin with the PNG signature and a whole IHDR chunk.
+bool png_read_size(const std::filesystem::path& path, uint32_t& width, uint32_t& height);
+
 // Encodes width x height pixels as an 8-bit RGBA PNG file held in memory; false with a
 // "png: " message for a side above png_max_dimension or when memory runs out.
 bool png_encode_rgba(const uint32_t* rgba, uint32_t width, uint32_t height,

@@ -1,7 +1,9 @@
 #include "app/diag/host_profiler.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <mutex>
 
 #include "app/diag/host_sampler.h"
 
@@ -9,8 +11,10 @@ namespace korvid::diag {
 
 namespace {
 
-// The one profiler of the process, null when none runs.
-HostProfiler* g_profiler = nullptr;
+// The one profiler of the process, null when none runs; other threads read its counts.
+std::atomic<HostProfiler*> g_profiler{nullptr};
+// Held while the profiler is deleted and while another thread reads its counts.
+std::mutex g_lifetime;
 
 }  // namespace
 
@@ -25,7 +29,7 @@ bool HostProfiler::wait_interval() {
 
 void start_host_profiler(const std::string& path, uint32_t interval_us) {
     using namespace korvid::diag;
-    if (g_profiler) return;
+    if (g_profiler.load()) return;
     auto* profiler = new HostProfiler;
     profiler->path = path;
     profiler->interval_us = std::max(interval_us, kProfileMinInterval);
@@ -38,7 +42,7 @@ void start_host_profiler(const std::string& path, uint32_t interval_us) {
 
 void stop_host_profiler() {
     using namespace korvid::diag;
-    HostProfiler* profiler = g_profiler;
+    HostProfiler* profiler = g_profiler.load();
     if (!profiler) return;
     {
         std::lock_guard<std::mutex> lock(profiler->wake_lock);
@@ -52,6 +56,14 @@ void stop_host_profiler() {
         1e9;
     finish_profile(profiler->table, profiler->path, seconds, profiler->interval_us);
     profiler->sampler.reset();
+    std::lock_guard<std::mutex> lock(g_lifetime);
+    g_profiler.store(nullptr);
     delete profiler;
-    g_profiler = nullptr;
+}
+
+HostProfilerCounts host_profiler_counts() {
+    std::lock_guard<std::mutex> lock(korvid::diag::g_lifetime);
+    const korvid::diag::HostProfiler* profiler = korvid::diag::g_profiler.load();
+    if (!profiler) return {};
+    return {profiler->samples.load(), profiler->failed.load()};
 }

@@ -29,6 +29,9 @@ struct HostProfiler {
     ProfileTable table;
     std::chrono::steady_clock::time_point start;
     std::atomic<bool> stop{false};
+    // The table's counts, for threads other than the sampler.
+    std::atomic<uint64_t> samples{0};
+    std::atomic<uint64_t> failed{0};
     std::mutex wake_lock;
     std::condition_variable wake;
     std::unique_ptr<HostSampler> sampler;

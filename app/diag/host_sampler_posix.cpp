@@ -144,9 +144,11 @@ private:
             const unsigned count = take_sample(frames);
             if (count == 0) {
                 profiler_.table.add_failure();
+                profiler_.failed.fetch_add(1);
                 continue;
             }
             profiler_.table.add_sample(frames, count, modules);
+            profiler_.samples.fetch_add(1);
         }
     }
 

@@ -1,5 +1,7 @@
 #include "console/core/dmac.h"
 
+#include <algorithm>
+
 namespace korvid::sh4 {
 
 namespace {
@@ -21,7 +23,11 @@ std::int64_t step(std::uint32_t mode, std::uint32_t unit) {
 
 }  // namespace
 
-Dmac::Dmac(korvid::Memory& memory) : memory(memory) {}
+Dmac::Dmac(korvid::Memory& memory, mem::DmaBus& bus) : memory(memory), bus(bus) {
+    for (std::uint32_t n = 0; n < 4; ++n) {
+        bus_channels_[n] = bus.add_channel([this, n] { transfer(n); }, true);
+    }
+}
 
 void Dmac::complete_external(std::uint32_t channel) {
     std::uint32_t n = channel & 3;
@@ -68,7 +74,10 @@ void Dmac::write(std::uint32_t address, std::uint32_t value, std::uint32_t) {
             chcr[n] = (value & chcr[n] & chcr_te) | (value & mask);
             bool start = !busy[n] && (value & chcr_de) && !(chcr[n] & chcr_te) &&
                          ((value >> chcr_rs_shift) & 0xF) == rs_auto && (dmaor & dmaor_dme);
-            if (start) transfer(n);
+            if (start) {
+                busy[n] = true;
+                bus.request(bus_channels_[n]);
+            }
             break;
         }
         default:
@@ -78,35 +87,46 @@ void Dmac::write(std::uint32_t address, std::uint32_t value, std::uint32_t) {
 
 void Dmac::transfer(std::uint32_t n) {
     std::uint32_t ts = (chcr[n] >> chcr_ts_shift) & 7;
-    if (ts > 4) return;
+    if (ts > 4) {
+        busy[n] = false;
+        return;
+    }
     std::uint32_t unit = unit_bytes[ts];
     std::uint32_t count = dmatcr[n] == 0 ? 0x1000000 : dmatcr[n];
+    std::uint32_t slice = std::min<std::uint32_t>(count, mem::DmaBus::slice_bytes / unit);
     std::int64_t src_step = step((chcr[n] >> chcr_sm_shift) & 3, unit);
     std::int64_t dst_step = step((chcr[n] >> chcr_dm_shift) & 3, unit);
-    // The channel is busy until its end, also when a destination reaches these registers.
-    struct Busy {
-        bool& flag;
-        explicit Busy(bool& f) : flag(f) { flag = true; }
-        ~Busy() { flag = false; }
-    } scope(busy[n]);
-    for (std::uint32_t i = 0; i < count; ++i) {
-        std::uint32_t src = sar[n];
-        std::uint32_t dst = dar[n];
-        if (unit == 1) {
-            guest_write8(memory, dst, guest_read8(memory, src));
-        } else if (unit == 2) {
-            guest_write16(memory, dst, guest_read16(memory, src));
-        } else {
-            for (std::uint32_t w = 0; w < unit; w += 4) {
-                guest_write32(memory, dst + w, guest_read32(memory, src + w));
+    try {
+        mem::DmaBus::Copy copy(
+            bus, mem::DmaBus::cost(std::uint64_t{slice} * unit, mem::DmaBus::cycles_per_byte));
+        for (std::uint32_t i = 0; i < slice; ++i) {
+            std::uint32_t src = sar[n];
+            std::uint32_t dst = dar[n];
+            if (unit == 1) {
+                guest_write8(memory, dst, guest_read8(memory, src));
+            } else if (unit == 2) {
+                guest_write16(memory, dst, guest_read16(memory, src));
+            } else {
+                for (std::uint32_t w = 0; w < unit; w += 4) {
+                    guest_write32(memory, dst + w, guest_read32(memory, src + w));
+                }
             }
+            sar[n] = static_cast<std::uint32_t>(src + src_step);
+            dar[n] = static_cast<std::uint32_t>(dst + dst_step);
         }
-        sar[n] = static_cast<std::uint32_t>(src + src_step);
-        dar[n] = static_cast<std::uint32_t>(dst + dst_step);
+    } catch (...) {
+        busy[n] = false;
+        throw;
+    }
+    if (slice < count) {
+        dmatcr[n] = count - slice;
+        bus.resume_later(bus_channels_[n]);
+        return;
     }
     ++transfers;
     chcr[n] |= chcr_te;
     dmatcr[n] = 0;
+    busy[n] = false;
     if ((chcr[n] & chcr_ie) && on_transfer_end) on_transfer_end(n);
 }
 

@@ -4,13 +4,16 @@
 #include <cstdint>
 #include <functional>
 
+#include "console/core/dma_bus.h"
 #include "console/core/mmio.h"
 #include "guest/runtime/memory.h"
 
 namespace korvid::sh4 {
 
-// The SH-4 DMA controller: auto-request transfers run inside the CHCR write; channel 2 is
-// completed by Holly's channel-2 DMA through complete_external.
+// The SH-4 DMA controller: an auto-request transfer runs inside the CHCR write when the DMA bus
+// is free, else when its turn on the bus comes; a transfer longer than a slice of the bus
+// continues slice by slice, DMATCR counting the units left. Channel 2 is completed by Holly's
+// channel-2 DMA through complete_external.
 class Dmac : public mem::MmioHandler {
 public:
     // Register addresses (P4); channel n's block is at reg_sar0 + 0x10 n.
@@ -30,7 +33,7 @@ public:
     static constexpr std::uint32_t rs_auto = 4;         // auto request
     static constexpr std::uint32_t dmaor_dme = 0x1;     // DME: master enable
 
-    explicit Dmac(korvid::Memory& memory);
+    Dmac(korvid::Memory& memory, mem::DmaBus& bus);
 
     // Ends a transfer another device performed for the channel: TE, DMATCR = 0, callback.
     void complete_external(std::uint32_t channel);
@@ -41,16 +44,21 @@ public:
     std::function<void(std::uint32_t channel)> on_transfer_end;
     std::uint64_t transfers = 0;  // auto-request transfers performed
     korvid::Memory& memory;
+    mem::DmaBus& bus;
     std::array<std::uint32_t, 4> sar{};
     std::array<std::uint32_t, 4> dar{};
     std::array<std::uint32_t, 4> dmatcr{};
     std::array<std::uint32_t, 4> chcr{};
     std::uint32_t dmaor = 0;
-    // A channel is busy from its start to its end; a start while busy is ignored.
+    // A channel is busy from its start, through its wait for the bus, to its end; a start while
+    // busy is ignored.
     std::array<bool, 4> busy{};
 
 private:
+    // Moves one slice of channel n's transfer and ends it when nothing is left.
     void transfer(std::uint32_t n);
+
+    std::array<std::uint32_t, 4> bus_channels_{};
 };
 
 }  // namespace korvid::sh4

@@ -61,7 +61,8 @@ private:
 
 }  // namespace
 
-System::System() : tmu(scheduler, intc), holly_intc(intc), spg(scheduler, holly_intc) {
+System::System()
+    : tmu(scheduler, intc), holly_intc(intc), spg(scheduler, holly_intc), dma_bus(scheduler) {
     memory.map_p4(0xFFD00000, 0xFFD00010, &intc);
     memory.map_p4(0xFFD80000, 0xFFD80030, &tmu);
     memory.map(0x005F6900, 0x005F6940, &holly_intc);

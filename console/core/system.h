@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "console/core/dc_memory.h"
+#include "console/core/dma_bus.h"
 #include "console/core/fault_log.h"
 #include "console/core/holly_intc.h"
 #include "console/core/scheduler.h"
@@ -17,7 +18,8 @@
 namespace korvid {
 
 // The emulated console: memory map, clock, interrupt controllers, timers, the sync-pulse
-// generator and the guest register context; the runtime's hooks object once installed.
+// generator, the bus the DMA engines share and the guest register context; the runtime's hooks
+// object once installed.
 class System : public sh4::Hooks {
 public:
     struct TaskSwitch {
@@ -65,6 +67,7 @@ public:
     sh4::Tmu tmu;
     holly::Intc holly_intc;
     pvr::Spg spg;
+    mem::DmaBus dma_bus;
     sh4::GuestContext ctx{};
 
     std::uint64_t interrupts = 0;

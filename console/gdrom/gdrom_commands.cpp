@@ -133,6 +133,8 @@ void Bios::transfer_sectors() {
     if (gdrom.state != gdrom_status::busy || gdrom.remaining == 0) return;
     std::uint32_t k = std::min(gdrom.remaining, gdrom_sectors_per_step);
     std::uint8_t sector[gdrom::user_sector_bytes];
+    // A sector that lands on a start register queues that start until this copy has returned.
+    mem::DmaBus::Copy copy(system.dma_bus, 0);
     for (std::uint32_t i = 0; i < k; ++i) {
         if (disc && gdrom::read_user_sector(*disc, gdrom.lba, sector)) {
             deliver(gdrom.destination, sector, sizeof sector);

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "console/core/dma_bus.h"
 #include "console/core/holly_intc.h"
 #include "console/core/mmio.h"
 #include "console/core/scheduler.h"
@@ -11,7 +12,9 @@
 namespace korvid::holly {
 
 // The G2 bus DMA: four channels between main RAM or video memory and the G2 side; the data
-// moves at once, the end interrupt of a long transfer comes later in guest time.
+// moves at once when the DMA bus is free (else when its turn on the bus comes, and slice by
+// slice when it is longer than a slice), and the end interrupt of a long transfer comes later
+// in guest time.
 class G2Dma : public mem::MmioHandler {
 public:
     // Channel n's registers are at base + channel_stride n plus these offsets.
@@ -33,7 +36,7 @@ public:
     static constexpr std::uint32_t immediate_bytes = 128;   // longer transfers end later
     static constexpr std::uint64_t cycles_per_byte = 4;
 
-    G2Dma(sched::Scheduler& scheduler, Intc& holly_intc, korvid::Memory& memory);
+    G2Dma(sched::Scheduler& scheduler, Intc& holly_intc, korvid::Memory& memory, mem::DmaBus& bus);
 
     std::uint32_t read(std::uint32_t address, std::uint32_t size) override;
     void write(std::uint32_t address, std::uint32_t value, std::uint32_t size) override;
@@ -46,6 +49,7 @@ public:
     sched::Scheduler& scheduler;
     Intc& holly_intc;
     korvid::Memory& memory;
+    mem::DmaBus& bus;
 
     std::array<std::uint32_t, 64> regs{};
     std::array<std::int32_t, channels> events{};
@@ -54,8 +58,21 @@ private:
     std::uint32_t& reg(std::uint32_t n, std::uint32_t offset) {
         return regs[(n * channel_stride + offset) >> 2];
     }
+    // The channel's turn on the bus: the start's checks once, then one slice of the data.
     void start(std::uint32_t n);
     void complete(std::uint32_t n);
+
+    // An accepted transfer while its data moves.
+    struct Moving {
+        bool active = false;
+        std::uint32_t source = 0;
+        std::uint32_t destination = 0;
+        std::uint32_t length = 0;
+        std::uint32_t moved = 0;
+        std::uint64_t started = 0;  // the clock at the start, which the end interrupt counts from
+    };
+    std::array<Moving, channels> moving_{};
+    std::array<std::uint32_t, channels> bus_channels_{};
 };
 
 }  // namespace korvid::holly

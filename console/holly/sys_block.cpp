@@ -14,8 +14,10 @@ constexpr std::uint32_t vram32_area = 0x05000000;
 
 }  // namespace
 
-SysBlock::SysBlock(sh4::Dmac& dmac, Intc& holly_intc, korvid::Memory& memory, pvr::Core& pvr)
-    : dmac(dmac), holly_intc(holly_intc), memory(memory), pvr(pvr) {
+SysBlock::SysBlock(sh4::Dmac& dmac, Intc& holly_intc, korvid::Memory& memory, pvr::Core& pvr,
+                   mem::DmaBus& bus)
+    : dmac(dmac), holly_intc(holly_intc), memory(memory), pvr(pvr), bus(bus) {
+    bus_channel_ = bus.add_channel([this] { start_channel2(); }, true);
     reg(reg_c2dstat) = c2dstat_fixed;
     reg(reg_sdstaw) = 0x08000000;
     reg(reg_sdbaaw) = 0x08000000;
@@ -38,7 +40,7 @@ void SysBlock::write(std::uint32_t address, std::uint32_t value, std::uint32_t) 
             word = value & 0x00FFFFE0;
             return;
         case reg_c2dst:
-            if (value & 1) start_channel2();
+            if (value & 1) bus.request(bus_channel_);
             return;
         case reg_sdstaw:
         case reg_sdbaaw:
@@ -103,6 +105,7 @@ void SysBlock::start_channel2() {
     std::uint32_t length = reg(reg_c2dlen);
     std::uint32_t& c2dstat = reg(reg_c2dstat);
 
+    mem::DmaBus::Copy copy(bus, mem::DmaBus::cost(length, mem::DmaBus::cycles_per_byte));
     if (c2dstat & c2dstat_texture) {
         std::uint32_t mode = (c2dstat & c2dstat_bus1) ? reg(reg_lmmode1) : reg(reg_lmmode0);
         std::uint32_t destination = (mode == 1 ? vram32_area : vram64_area) + (c2dstat & 0xFFFFE0);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "console/core/dma_bus.h"
 #include "console/core/dmac.h"
 #include "console/core/holly_intc.h"
 #include "console/core/mmio.h"
@@ -13,7 +14,8 @@
 namespace korvid::holly {
 
 // Holly's system block: system-bus registers, channel-2 DMA to the TA FIFO, the YUV converter
-// or texture memory, and the soft-reset request.
+// or texture memory, and the soft-reset request. A channel-2 start runs inside the SB_C2DST
+// write when the DMA bus is free, else when its turn on the bus comes.
 class SysBlock : public mem::MmioHandler {
 public:
     // Register addresses (29-bit physical).
@@ -53,7 +55,8 @@ public:
         std::uint32_t c2dlen = 0;
     };
 
-    SysBlock(sh4::Dmac& dmac, Intc& holly_intc, korvid::Memory& memory, pvr::Core& pvr);
+    SysBlock(sh4::Dmac& dmac, Intc& holly_intc, korvid::Memory& memory, pvr::Core& pvr,
+             mem::DmaBus& bus);
 
     std::uint32_t read(std::uint32_t address, std::uint32_t size) override;
     void write(std::uint32_t address, std::uint32_t value, std::uint32_t size) override;
@@ -73,6 +76,7 @@ public:
     Intc& holly_intc;
     korvid::Memory& memory;
     pvr::Core& pvr;
+    mem::DmaBus& bus;
 
     std::array<std::uint32_t, 64> regs{};
 
@@ -80,6 +84,8 @@ private:
     std::uint32_t& reg(std::uint32_t address) { return regs[(address & 0xFC) >> 2]; }
     void start_channel2();
     void refuse();
+
+    std::uint32_t bus_channel_ = 0;
 };
 
 }  // namespace korvid::holly

@@ -24,9 +24,11 @@ constexpr std::uint64_t frame_overhead_bits = 24;  // start and end patterns of 
 
 }  // namespace
 
-Bus::Bus(sched::Scheduler& scheduler, holly::Intc& holly_intc, korvid::Memory& memory)
-    : scheduler(scheduler), holly_intc(holly_intc), memory(memory) {
+Bus::Bus(sched::Scheduler& scheduler, holly::Intc& holly_intc, korvid::Memory& memory,
+         mem::DmaBus& dma_bus)
+    : scheduler(scheduler), holly_intc(holly_intc), memory(memory), dma_bus(dma_bus) {
     event = scheduler.add("maple-dma", [this](std::uint64_t, std::uint64_t) { finish_dma(); });
+    bus_channel_ = dma_bus.add_channel([this] { run_dma(); }, false);
     reset();
 }
 
@@ -103,7 +105,7 @@ void Bus::write(std::uint32_t address, std::uint32_t value, std::uint32_t) {
         case reg_mdst:
             if ((value & 1) && (mden & 1) && mdst == 0 && !completing) {
                 mdst = 1;
-                run_dma();
+                dma_bus.request(bus_channel_);
             }
             return;
         case reg_msys:
@@ -226,6 +228,7 @@ void Bus::finish_dma() {
         }
     } scope(*this);
     if (!(mden & 1)) return;
+    mem::DmaBus::Copy copy(dma_bus, 0);
     for (const PendingReply& r : replies) {
         if (r.address == 0 || r.words.empty()) continue;
         for (std::size_t i = 0; i < r.words.size(); ++i) {

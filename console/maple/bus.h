@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "console/core/dma_bus.h"
 #include "console/core/holly_intc.h"
 #include "console/core/mmio.h"
 #include "console/core/scheduler.h"
@@ -13,8 +14,9 @@
 
 namespace korvid::maple {
 
-// The Maple controller: walks the guest's descriptor list at once, lets the addressed devices
-// answer, and writes the replies when the bus would have finished.
+// The Maple controller: walks the guest's descriptor list at once (or, when an MDST write comes
+// from inside another DMA copy, right after that copy), lets the addressed devices answer, and
+// writes the replies when the bus would have finished.
 class Bus : public mem::MmioHandler {
 public:
     // Register addresses (29-bit physical).
@@ -44,7 +46,8 @@ public:
         std::vector<std::uint32_t> words;
     };
 
-    Bus(sched::Scheduler& scheduler, holly::Intc& holly_intc, korvid::Memory& memory);
+    Bus(sched::Scheduler& scheduler, holly::Intc& holly_intc, korvid::Memory& memory,
+        mem::DmaBus& dma_bus);
     ~Bus() override;
     Bus(const Bus&) = delete;
     Bus& operator=(const Bus&) = delete;
@@ -76,6 +79,7 @@ public:
     sched::Scheduler& scheduler;
     holly::Intc& holly_intc;
     korvid::Memory& memory;
+    mem::DmaBus& dma_bus;
 
     std::array<std::unique_ptr<Device>, ports> main_units;
     std::array<std::array<std::unique_ptr<Device>, sub_units>, ports> sub_unit_devices;
@@ -91,6 +95,8 @@ public:
 private:
     std::uint32_t to_host(std::uint32_t word) const;
     Device* route(std::uint32_t port, std::uint32_t recipient, bool& main_unit) const;
+
+    std::uint32_t bus_channel_ = 0;
 };
 
 }  // namespace korvid::maple

@@ -1,9 +1,11 @@
 #include "framework/settings/settings_store.h"
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 
+#include "console/host/printable_text.h"
 #include "framework/settings/text_file.h"
 
 namespace lanterix {
@@ -16,6 +18,19 @@ constexpr const char* kHeader[] = {
     "# lanterix settings. Edited by the game's menus; safe to edit by hand while the",
     "# game is closed. Delete the file to return to the defaults.",
 };
+
+// Why the file cannot hold the pair (so that loading it would give it back), or null.
+const char* unstorable(const std::string& key, const std::string& value) {
+    if (key.find_first_of("\r\n") != std::string::npos ||
+        value.find_first_of("\r\n") != std::string::npos) {
+        return "a line break would begin another line of the file";
+    }
+    const std::string read_back = trim(key);
+    if (read_back.empty()) return "the key is empty";
+    if (read_back[0] == '#') return "a key beginning with # reads back as a comment";
+    if (key.find('=') != std::string::npos) return "the file would end the key at its =";
+    return nullptr;
+}
 
 }  // namespace
 
@@ -32,14 +47,29 @@ void SettingsStore::load(const fs::path& path) {
     path_ = path;
     values_.clear();
     dirty_ = false;
+    // Read through a bounded buffer, so that neither a huge file nor an endless device fills
+    // memory.
     std::ifstream in(path, std::ios::binary);
-    for (std::string line; std::getline(in, line);) {
-        const std::string text = trim(line);
-        if (text.empty() || text[0] == '#') continue;
-        const std::size_t equals = text.find('=');
+    std::string text(max_file_bytes + 1, '\0');
+    in.read(text.data(), std::streamsize(text.size()));
+    text.resize(std::size_t(in.gcount()));
+    if (text.size() > max_file_bytes) {
+        std::fprintf(stderr,
+                     "lanterix: %s is larger than a settings file may be (%ju bytes); starting "
+                     "with no settings\n",
+                     korvid::host::printable_text(path.string()).c_str(), max_file_bytes);
+        return;
+    }
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = trim(std::string_view(text).substr(at, end - at));
+        at = end + 1;
+        if (line.empty() || line[0] == '#') continue;
+        const std::size_t equals = line.find('=');
         if (equals == std::string::npos) continue;
-        values_[trim(std::string_view(text).substr(0, equals))] =
-            trim(std::string_view(text).substr(equals + 1));
+        values_[trim(std::string_view(line).substr(0, equals))] =
+            trim(std::string_view(line).substr(equals + 1));
     }
 }
 
@@ -79,12 +109,18 @@ int SettingsStore::get_int(const std::string& key, int fallback) const {
     return static_cast<int>(value);
 }
 
-void SettingsStore::set(const std::string& key, const std::string& value) {
+bool SettingsStore::set(const std::string& key, const std::string& value) {
+    if (const char* why = unstorable(key, value)) {
+        std::fprintf(stderr, "lanterix: setting \"%s\" not stored: %s\n",
+                     korvid::host::printable_text(key).c_str(), why);
+        return false;
+    }
     std::lock_guard<std::mutex> lock(mutex_);
     std::string& stored = values_[key];
-    if (stored == value) return;
+    if (stored == value) return true;
     stored = value;
     dirty_ = true;
+    return true;
 }
 
 fs::path SettingsStore::path() const {

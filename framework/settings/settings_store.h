@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -14,8 +15,11 @@ namespace lanterix {
 // overlay threads may share it.
 class SettingsStore {
 public:
-    // Forgets everything, remembers the path and reads the file; a file that cannot be opened
-    // leaves the store empty.
+    // A settings file larger than this is not read: the store starts empty.
+    static constexpr std::uintmax_t max_file_bytes = 1 << 20;
+
+    // Forgets everything, remembers the path and reads the file; a file that cannot be opened,
+    // or one larger than max_file_bytes (which it says in one line), leaves the store empty.
     void load(const std::filesystem::path& path);
     // Writes every key in byte order beside the file and renames it over the file. False, with
     // the file untouched and the reason in `error` when one is given, if any step fails or no
@@ -29,8 +33,10 @@ public:
     // The whole text read as strtol with base 0 does (so "0x10" is 16 and "08" is not a number),
     // saturated to 32 bits; fallback when the text is empty or has anything after the number.
     int get_int(const std::string& key, int fallback) const;
-    // Stores the value; the store becomes dirty only when the value changes.
-    void set(const std::string& key, const std::string& value);
+    // Stores the value; the store becomes dirty only when the value changes. A key or value the
+    // file cannot hold (a line break in either; a key that is empty, begins with "#" or holds
+    // "=") is refused with one line naming the key, and false.
+    bool set(const std::string& key, const std::string& value);
 
     std::filesystem::path path() const;
     // A `set` changed a value since the last load.

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include "console/host/printable_text.h"
 #include "render/texture_pack/texture_pack.h"
 
 namespace korvid::render {
@@ -60,24 +61,38 @@ const PngImage* TexturePack::load_replacement(const TextureInfo& info, std::uint
 
     const auto start = std::chrono::steady_clock::now();
     auto entry = std::make_unique<CachedImage>();
-    std::string message;
-    if (!png_read_rgba(file->second, entry->image, &message)) {
-        std::fprintf(stderr, "texture pack: %s: %s\n", file->second.string().c_str(),
-                     message.c_str());
+    const std::string shown = host::printable_text(file->second.string());
+    auto give_up = [&] {
         ++failed;
         entry->failed = true;
         entry->image = PngImage{};
         image_cache.emplace(key, std::move(entry));
         load_ms += elapsed_ms(start);
         return nullptr;
+    };
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    if (png_read_size(file->second, width, height) &&
+        std::uint64_t(width) * height > max_replacement_pixels) {
+        std::fprintf(stderr,
+                     "texture pack: %s is %ux%u, more pixels than a replacement may have "
+                     "(4096x4096); skipped\n",
+                     shown.c_str(), width, height);
+        return give_up();
+    }
+    std::string message;
+    if (!png_read_rgba(file->second, entry->image, &message)) {
+        std::fprintf(stderr, "texture pack: %s: %s\n", shown.c_str(), message.c_str());
+        return give_up();
     }
     load_ms += elapsed_ms(start);
 
     const PngImage& image = entry->image;
     if (std::uint64_t(image.width) * info.height != std::uint64_t(image.height) * info.width) {
-        std::fprintf(stderr, "texture pack: %s is %ux%u, the original is %ux%u; it will be stretched\n",
-                     file->second.filename().string().c_str(), image.width, image.height,
-                     info.width, info.height);
+        std::fprintf(stderr,
+                     "texture pack: %s is %ux%u, the original is %ux%u; it will be stretched\n",
+                     host::printable_text(file->second.filename().string()).c_str(), image.width,
+                     image.height, info.width, info.height);
     }
     const std::uint64_t bytes = std::uint64_t(image.width) * image.height * 4;
     if (cached_bytes + bytes <= cache_budget) {
@@ -117,7 +132,8 @@ void TexturePack::write(const TextureInfo& info, std::uint64_t key,
     if (png_write_rgba(path, pixels.data(), info.width, info.height)) {
         ++dumped;
     } else {
-        std::fprintf(stderr, "texture dump: cannot write %s\n", path.string().c_str());
+        std::fprintf(stderr, "texture dump: cannot write %s\n",
+                     host::printable_text(path.string()).c_str());
     }
     dump_ms += elapsed_ms(start);
 }

@@ -56,6 +56,8 @@ public:
     double dump_ms = 0;          // time writing dump files
     std::uint64_t hashed = 0;    // textures that got a key (counted by the cache)
     std::uint64_t cache_budget = 0x40000000;  // most pixel bytes image_cache may hold
+    // Most pixels of one replacement (4096 x 4096, 64 MiB decoded); a larger file is skipped.
+    static constexpr std::uint64_t max_replacement_pixels = 4096 * 4096;
 
     std::unordered_map<std::uint64_t, std::filesystem::path> pack_files;
     std::unordered_map<std::uint64_t, std::unique_ptr<CachedImage>> image_cache;
@@ -69,7 +71,8 @@ public:
     // a message in `error` when `dir` is not a directory or cannot be read.
     bool scan(const std::filesystem::path& dir, std::string* error);
 
-    // The pack's image for the key, or null when the pack has none or its file failed to load.
+    // The pack's image for the key, or null when the pack has none, or its file failed to load
+    // or holds more than max_replacement_pixels (said in one line, before anything is decoded).
     // The image lives as long as the pack, except `spill`, which the next call may replace.
     const PngImage* load_replacement(const TextureInfo& info, std::uint64_t key);
 

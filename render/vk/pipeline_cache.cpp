@@ -2,10 +2,12 @@
 // listed pipeline is made at once; at release the file is written again with every pipeline
 // known by then.
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 
 #include "console/host/checked_file.h"
+#include "console/host/printable_text.h"
 #include "render/vk/check.h"
 #include "render/vk/context.h"
 #include "render/vk/pipeline_cache_file.h"
@@ -27,6 +29,10 @@ void PvrRenderer::load_pipeline_cache(const std::string& path) {
     if (!context || !context->device || path.empty()) return;
     cache_path = path;
     const PipelineCacheFile file = parse_pipeline_cache_file(read_file(path));
+    if (!file.refusal.empty()) {
+        std::fprintf(stderr, "pipelines: %s %s; starting with an empty cache\n",
+                     host::printable_text(path).c_str(), file.refusal.c_str());
+    }
 
     VkPipelineCacheCreateInfo info{VK_STRUCTURE_TYPE_PIPELINE_CACHE_CREATE_INFO};
     info.initialDataSize = file.data.size();

@@ -1,5 +1,7 @@
 #include "render/vk/pipeline_cache_file.h"
 
+#include <bitset>
+#include <cstdio>
 #include <cstring>
 
 #include "render/vk/pipeline_key.h"
@@ -30,8 +32,25 @@ PipelineCacheFile parse_pipeline_cache_file(std::span<const std::uint8_t> bytes)
     const std::uint64_t count = read32(bytes, 8);
     const std::uint64_t keys_end = 12 + 4 * count;
     if (size < keys_end + 4) return file;
-    file.keys.reserve(count);
-    for (std::uint64_t i = 0; i < count; ++i) file.keys.push_back(read32(bytes, 12 + 4 * i));
+    if (count > max_pipeline_cache_keys) {
+        file.refusal = "lists " + std::to_string(count) + " pipelines, more than the " +
+                       std::to_string(max_pipeline_cache_keys) + " a run makes";
+        return file;
+    }
+    std::bitset<pipeline_key_mask + 1> listed;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const std::uint32_t key = read32(bytes, 12 + 4 * i);
+        if (listed.test(key & pipeline_key_mask)) {
+            char text[48];
+            std::snprintf(text, sizeof text, "lists pipeline 0x%04x twice",
+                          key & pipeline_key_mask);
+            file.refusal = text;
+            file.keys.clear();
+            return file;
+        }
+        listed.set(key & pipeline_key_mask);
+        file.keys.push_back(key);
+    }
     const std::uint64_t data_size = read32(bytes, keys_end);
     if (size >= keys_end + 4 + data_size)
         file.data.assign(bytes.begin() + std::ptrdiff_t(keys_end + 4),

@@ -102,6 +102,42 @@ TEST_F(AppBootRun, TimeLimitCountsGuestSeconds) {
     EXPECT_NE(r.out.find("guest: 1.000 s"), std::string::npos) << r.out;
 }
 
+// The number before `after` on the report line that starts with `line`; -1 when there is none.
+long long count_before(const std::string& out, const std::string& line, const std::string& after) {
+    const size_t start = ("\n" + out).find("\n" + line);
+    if (start == std::string::npos) return -1;
+    const size_t at = out.find(after, start);
+    if (at == std::string::npos) return -1;
+    const size_t from = out.find_last_of(" (", at - 1);
+    return std::stoll(out.substr(from + 1, at - from - 1));
+}
+
+TEST_F(AppBootRun, DmaThatRestartsAnotherEngineEndsAtTheTimeLimit) {
+    struct Case {
+        const char* guest;
+        const char* line;   // the report line of the restarted engine
+        const char* after;  // what follows its transfer count
+    };
+    // Channel 1 writes the start register 16 million times; the engine it restarts runs after
+    // each slice of that copy, never inside it, and the guest's time limit ends the run.
+    const Case cases[] = {
+        {"app_boot_dma_chain_0.bin", "ch2 DMA: ", " manual DMAC transfers"},
+        {"app_boot_dma_chain_1.bin", "ch2 DMA: ", " transfers ("},
+        {"app_boot_dma_chain_2.bin", "G2 DMA: ", " transfers ("},
+    };
+    for (const Case& c : cases) {
+        const std::string boot = (fs::path(KORVID_GUEST_DIR) / c.guest).string();
+        const ProgramResult r = run(kTestProgram, {"--config", config("", boot), "--disc", gdi,
+                                                   "--max-seconds", "1", "--dump", "0x8C100004:4"});
+        EXPECT_EQ(r.code, 0) << c.guest << "\n" << r.err;
+        EXPECT_TRUE(has_line(r.out, "stop: time limit")) << c.guest << "\n" << r.out;
+        EXPECT_NE(r.out.find("guest: 1.000 s"), std::string::npos) << r.out;
+        // Channel 1 ended within the limit.
+        EXPECT_TRUE(has_line(r.out, "8c100004: 00000001")) << c.guest << "\n" << r.out;
+        EXPECT_GE(count_before(r.out, c.line, c.after), 1) << c.guest << "\n" << r.out;
+    }
+}
+
 TEST_F(AppBootRun, FrameLimitWinsOverTheTimeLimit) {
     const ProgramResult r = run(kTestProgram, {"--config", config(""), "--disc", gdi,
                                                "--max-seconds", "1", "--max-frames", "2"});

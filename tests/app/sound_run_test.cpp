@@ -111,16 +111,19 @@ TEST_F(SoundRun, TheClockStartsAtTheSeedAndTicksEachGuestSecond) {
             << c.limit << "\n"
             << r.out;
     }
-    // A seed of 0 is the host's clock.
-    const auto now = static_cast<uint32_t>(std::time(nullptr)) + 631152000u;
+    // A seed of 0 is the host's clock at the start, which lies between the times before and
+    // after the run, however long it takes.
+    const auto before = static_cast<uint32_t>(std::time(nullptr)) + 631152000u;
     const ProgramResult r = run("app_boot_loop.bin",
                                 {"--max-frames", "1", "--rtc-seed", "0", "--dump", "0xA0710000:8"});
+    const auto after = static_cast<uint32_t>(std::time(nullptr)) + 631152000u;
     const size_t at = r.out.find("\na0710000: ");
     ASSERT_NE(at, std::string::npos) << r.out;
     const uint32_t high = static_cast<uint32_t>(std::stoul(r.out.substr(at + 11, 8), nullptr, 16));
     const uint32_t low = static_cast<uint32_t>(std::stoul(r.out.substr(at + 20, 8), nullptr, 16));
     const uint32_t seconds = high << 16 | low;
-    EXPECT_LE(seconds - now + 5, 10u) << seconds << " against " << now;
+    EXPECT_GE(seconds, before);
+    EXPECT_LE(seconds, after);
 }
 
 TEST_F(SoundRun, AFailedAudioOutputLeavesTheRunSilent) {

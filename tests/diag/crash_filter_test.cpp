@@ -454,9 +454,11 @@ TEST_F(DiagCrashFilter, DumpFramesFollowTheCallChain) {
 
 // Processes crashing in the same second each keep their own dump; none replaces another.
 TEST_F(DiagCrashFilter, DumpsOfOneSecondKeepTheirOwnNames) {
+    // Dumps are planted for every second of the hour ahead, so the probe's crash finds its
+    // second taken however long the machine keeps it from starting.
     const long now = static_cast<long>(time(nullptr));
     ASSERT_EQ(std::system(("mkdir -p '" + prefs_ + "'").c_str()), 0);
-    for (long t = now - 2; t <= now + 30; ++t) {
+    for (long t = now - 2; t <= now + 3600; ++t) {
         std::ofstream(prefs_ + "crash-" + std::to_string(t) + ".dmp") << "planted\n";
     }
     const ProbeRun r = run("write");

@@ -140,7 +140,10 @@ TEST(DiagHostProfiler, SpinningFunctionIsOnTop) {
         spin_caller(stop);
         stop_host_profiler();
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    // As many samples as the test needs, however busy the machine is.
+    while (host_profiler_counts().samples < 20) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     stop.store(true);
     game.join();
 
@@ -183,17 +186,18 @@ TEST(DiagHostProfiler, ShortIntervalIsRaisedAndEarlyStopWritesNoStacks) {
     EXPECT_EQ(header.interval, 100u);
     unlink(path.c_str());
 
-    // The stop does not wait for the long interval to pass.
+    // The stop does not wait for the long interval to pass: the profile's own time is shorter.
     testing::internal::CaptureStdout();
-    start_host_profiler(path, 2000000);
+    start_host_profiler(path, 60000000);
     stop_host_profiler();
     testing::internal::GetCapturedStdout();
     const Profile empty = parse(read_file(path));
     const Header none = parse_header(empty.header);
     EXPECT_TRUE(none.ok) << empty.header;
     EXPECT_EQ(none.samples, 0u);
-    EXPECT_LT(none.seconds, 1.0);
-    EXPECT_EQ(none.interval, 2000000u);
+    EXPECT_EQ(none.failed, 0u);
+    EXPECT_LT(none.seconds, none.interval / 1e6);
+    EXPECT_EQ(none.interval, 60000000u);
     EXPECT_TRUE(empty.lines.empty());
     unlink(path.c_str());
 }
@@ -223,7 +227,9 @@ TEST(DiagHostProfiler, UnansweredSamplesAreCountedAsFailed) {
         sigaddset(&prof, SIGPROF);
         pthread_sigmask(SIG_BLOCK, &prof, nullptr);
         start_host_profiler(path, 1000);
-        std::this_thread::sleep_for(std::chrono::milliseconds(350));
+        while (host_profiler_counts().failed == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         stop_host_profiler();
     });
     game.join();

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 #include "framework/settings/settings_store.h"
 #include "tests/support/env/scoped_env.h"
 #include "tests/support/files/scratch.h"
+#include "tests/support/gtest/row_names.h"
 
 namespace {
 
@@ -56,6 +58,10 @@ struct Read {
     int int_value;     // get_int with the default -7
 };
 
+void PrintTo(const Read& row, std::ostream* os) {
+    *os << row.name;
+}
+
 class SettingsRead : public testing::TestWithParam<Read> {};
 
 TEST_P(SettingsRead, BoolAndInt) {
@@ -81,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Read{"above_32_bits", "99999999999", false, 2147483647},
                     Read{"below_32_bits", "-99999999999", false, -2147483647 - 1},
                     Read{"trailing_text", "12abc", false, -7}),
-    [](const testing::TestParamInfo<Read>& info) { return std::string(info.param.name); });
+    korvid::test::RowName());
 
 TEST(SettingsStoreSet, DirtyOnlyWhenAValueChanges) {
     SettingsStore store;
@@ -100,6 +106,87 @@ TEST(SettingsStoreSet, DirtyOnlyWhenAValueChanges) {
     same.set("k", "2");
     ASSERT_TRUE(same.save());
     EXPECT_TRUE(same.dirty()) << "saving does not clear it";
+}
+
+struct Unstorable {
+    const char* name;
+    std::string key;
+    std::string value;
+    const char* line;  // what the refusal prints
+};
+
+class SettingsRefused : public testing::TestWithParam<Unstorable> {};
+
+// What the file cannot hold would come back from it as another setting, a comment or another
+// key: `set` refuses it, whoever the caller, and the store stays as it was.
+TEST_P(SettingsRefused, KeysAndValuesTheFileCannotHold) {
+    const Unstorable& u = GetParam();
+    SettingsStore store;
+    store.set("rumble", "40");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(store.set(u.key, u.value));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), u.line);
+    EXPECT_EQ(store.values(), (std::map<std::string, std::string>{{"rumble", "40"}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SettingsRefused,
+    testing::Values(
+        Unstorable{"line_feed_in_the_value", "disc", "x\nvmu=/tmp/card.bin",
+                   "lanterix: setting \"disc\" not stored: a line break would begin another "
+                   "line of the file\n"},
+        Unstorable{"carriage_return_in_the_value", "disc", "x\rvmu=/tmp/card.bin",
+                   "lanterix: setting \"disc\" not stored: a line break would begin another "
+                   "line of the file\n"},
+        Unstorable{"line_feed_in_the_key", "disc\nvmu", "x",
+                   "lanterix: setting \"disc\\x0avmu\" not stored: a line break would begin "
+                   "another line of the file\n"},
+        Unstorable{"empty_key", "", "x", "lanterix: setting \"\" not stored: the key is empty\n"},
+        Unstorable{"blank_key", " \t", "x",
+                   "lanterix: setting \" \\x09\" not stored: the key is empty\n"},
+        Unstorable{"comment_key", "#disc", "x",
+                   "lanterix: setting \"#disc\" not stored: a key beginning with # reads back as "
+                   "a comment\n"},
+        Unstorable{"indented_comment_key", "  #disc", "x",
+                   "lanterix: setting \"  #disc\" not stored: a key beginning with # reads back "
+                   "as a comment\n"},
+        Unstorable{"equals_in_the_key", "a=b", "c",
+                   "lanterix: setting \"a=b\" not stored: the file would end the key at its =\n"},
+        Unstorable{"escape_in_the_key", "\x1b[2Jk\n", "",
+                   "lanterix: setting \"\\x1b[2Jk\\x0a\" not stored: a line break would begin "
+                   "another line of the file\n"}),
+    [](const testing::TestParamInfo<Unstorable>& info) { return std::string(info.param.name); });
+
+TEST(SettingsStoreSet, WhatTheFileHoldsComesBackFromIt) {
+    ScratchDir dir;
+    SettingsStore store;
+    store.load(dir.path() / "settings.ini");
+    EXPECT_TRUE(store.set("path", "C:\\games\\t #1 = a.gdi"));
+    EXPECT_TRUE(store.set("k#", "v"));
+    ASSERT_TRUE(store.save());
+    SettingsStore again;
+    again.load(dir.path() / "settings.ini");
+    EXPECT_EQ(again.values(), store.values());
+}
+
+TEST(SettingsFile, AFileLargerThanTheBoundIsNotRead) {
+    ScratchDir dir;
+    const fs::path path = dir.path() / "settings.ini";
+    const std::string last = "rumble = 40\n";
+    std::string text(SettingsStore::max_file_bytes - last.size() - 1, '#');
+    text += "\n" + last;
+    SettingsStore store;
+    load_text(store, dir, text);
+    EXPECT_EQ(store.get("rumble"), "40") << "a file of the bound itself is read";
+
+    testing::internal::CaptureStderr();
+    load_text(store, dir, "x" + text);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "lanterix: " + path.string() +
+                  " is larger than a settings file may be (1048576 bytes); starting with no "
+                  "settings\n");
+    EXPECT_TRUE(store.values().empty());
+    EXPECT_EQ(store.path(), path);
 }
 
 TEST(SettingsSave, HeaderThenKeysInByteOrder) {
@@ -183,6 +270,10 @@ struct Folder {
     const char* expected;  // "@CWD" the current folder
 };
 
+void PrintTo(const Folder& row, std::ostream* os) {
+    *os << row.name;
+}
+
 class SettingsFolder : public testing::TestWithParam<Folder> {};
 
 TEST_P(SettingsFolder, PerUserFolderThenLanterixThenTheId) {
@@ -205,6 +296,6 @@ INSTANTIATE_TEST_SUITE_P(
                     Folder{"home", nullptr, nullptr, "/home/p", "/home/p/.config"},
                     Folder{"nothing", nullptr, nullptr, nullptr, "@CWD"},
                     Folder{"all_empty", nullptr, "", "", "@CWD"}),
-    [](const testing::TestParamInfo<Folder>& info) { return std::string(info.param.name); });
+    korvid::test::RowName());
 
 }  // namespace

@@ -26,10 +26,10 @@ struct ReportFixture {
     korvid::System system;
     korvid::hle::Bios bios{system};
     korvid::pvr::Core pvr{system.scheduler, system.holly_intc, system.spg, system.memory};
-    korvid::sh4::Dmac dmac{system.memory};
-    korvid::holly::SysBlock sys_block{dmac, system.holly_intc, system.memory, pvr};
-    korvid::holly::G2Dma g2_dma{system.scheduler, system.holly_intc, system.memory};
-    korvid::maple::Bus bus{system.scheduler, system.holly_intc, system.memory};
+    korvid::sh4::Dmac dmac{system.memory, system.dma_bus};
+    korvid::holly::SysBlock sys_block{dmac, system.holly_intc, system.memory, pvr, system.dma_bus};
+    korvid::holly::G2Dma g2_dma{system.scheduler, system.holly_intc, system.memory, system.dma_bus};
+    korvid::maple::Bus bus{system.scheduler, system.holly_intc, system.memory, system.dma_bus};
     korvid::maple::Controller pad;
     std::unique_ptr<korvid::maple::MemoryCard> card;
     std::uint32_t link_address;

@@ -231,6 +231,10 @@ private:
     // Takes a finished background check into `disc_` (from tick).
     void collect_verify();
     void navigate(ui::Element* focused, ui::KeyIdentifier key);
+    // The bindings file the Controls tab reads and writes (UTF-8).
+    std::string controls_bindings_path() const;
+    // The first (box 0) or second (box 1) table of the profile being edited.
+    korvid::input::BindingTable& edited_table(int box);
     // Gives the element the visible focus, scrolled into view when asked.
     void focus_element(ui::Element* element, bool scroll);
     // No check runs, the disc passed it, the configuration was read and the host can start.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "console/core/dc_memory.h"
+#include "console/core/scheduler.h"
 #include "tests/support/gtest/row_names.h"
 
 namespace korvid::sh4 {
@@ -31,7 +32,9 @@ protected:
     std::uint8_t expected(std::uint32_t i) const { return (i * 7 + 1) & 0xFF; }
 
     mem::DcMemory mem;
-    Dmac dmac{mem};
+    sched::Scheduler scheduler;
+    mem::DmaBus bus{scheduler};
+    Dmac dmac{mem, bus};
 };
 
 struct AutoCase {
@@ -105,7 +108,9 @@ TEST_F(DmacTest, NothingStartsWithoutAutoRequestDmeOrAClearTe) {
     for (Case c : {Case{"rs 2", 0x8201, 0x5241}, Case{"dme clear", 0x8200, 0x5441},
                    Case{"de clear", 0x8201, 0x5440}, Case{"ts 5", 0x8201, 0x5451}}) {
         mem::DcMemory m;
-        Dmac d{m};
+        sched::Scheduler s;
+        mem::DmaBus b{s};
+        Dmac d{m, b};
         m.write32(0x8C010000, 0xDEADBEEF);
         d.write(Dmac::reg_dmaor, c.dmaor, 4);
         d.write(sar(1), 0x8C010000, 4);
@@ -126,6 +131,35 @@ TEST_F(DmacTest, NothingStartsWithoutAutoRequestDmeOrAClearTe) {
     EXPECT_EQ(dmac.transfers, 1u);
     dmac.write(chcr(1), 0x5441, 4);
     EXPECT_EQ(dmac.transfers, 2u);
+}
+
+TEST_F(DmacTest, ATransferLongerThanASliceCountsDownAndEndsWhenTheBusHasCaughtUp) {
+    constexpr std::uint32_t slice = mem::DmaBus::slice_bytes;  // byte units
+    constexpr std::uint32_t count = slice + 5;
+    fill(0x8C100000, count);
+    dmac.write(Dmac::reg_dmaor, 0x8201, 4);
+    dmac.write(sar(3), 0x8C100000, 4);
+    dmac.write(dar(3), 0x8C400000, 4);
+    dmac.write(dmatcr(3), count, 4);
+    dmac.write(chcr(3), 0x5411, 4);
+    EXPECT_EQ(mem.read8(0x8C400000 + slice - 1), expected(slice - 1));
+    EXPECT_EQ(mem.read8(0x8C400000 + slice), 0u);
+    EXPECT_EQ(dmac.read(dmatcr(3), 4), 5u);
+    EXPECT_EQ(dmac.read(chcr(3), 4) & Dmac::chcr_te, 0u);
+    EXPECT_TRUE(dmac.busy[3]);
+
+    // The slice's bus time is within the bus's limit: the rest moves at the clock's next run.
+    static_assert(mem::DmaBus::cost(slice, mem::DmaBus::cycles_per_byte) <=
+                  mem::DmaBus::backlog_limit);
+    scheduler.run_until(0);
+    for (std::uint32_t i = slice; i < count; ++i) {
+        EXPECT_EQ(mem.read8(0x8C400000 + i), expected(i)) << i;
+    }
+    EXPECT_EQ(dmac.read(dmatcr(3), 4), 0u);
+    EXPECT_EQ(dmac.read(chcr(3), 4) & Dmac::chcr_te, Dmac::chcr_te);
+    EXPECT_EQ(dmac.read(sar(3), 4), 0x8C100000 + count);
+    EXPECT_EQ(dmac.transfers, 1u);
+    EXPECT_FALSE(dmac.busy[3]);
 }
 
 TEST_F(DmacTest, RegisterMasks) {

@@ -1,5 +1,6 @@
 // Devices whose data path reaches device registers, each pointed at registers that restart a
-// transfer: every transfer runs to its end once, and a start while it is busy is ignored.
+// transfer: every transfer runs to its end once, a start while it is busy is ignored, and a start
+// that a copy makes on another engine runs after that copy, with what the copy wrote after it.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -11,17 +12,21 @@
 #include <vector>
 
 #include "console/bios/bios.h"
+#include "console/core/dma_bus.h"
 #include "console/core/dmac.h"
 #include "console/core/system.h"
 #include "console/disc/disc.h"
 #include "console/holly/g2_dma.h"
+#include "console/holly/sys_block.h"
 #include "console/maple/bus.h"
 #include "console/maple/memory_card.h"
+#include "console/pvr/core.h"
 
 namespace korvid::test {
 namespace {
 
 constexpr std::uint32_t sector_words = gdrom::user_sector_bytes / 4;
+constexpr std::uint64_t run_cycles = 20'000'000;  // how long each case runs the console
 
 // A disc of one data sector whose words the case chooses.
 class OneSectorDisc : public gdrom::Disc {
@@ -44,6 +49,8 @@ struct Console {
         system.memory.map_p4(0xFFA00000, 0xFFA00044, &dmac);
         system.memory.map(0x005F7800, 0x005F7900, &g2);
         system.memory.map(0x005F6C00, 0x005F6D00, &maple);
+        system.memory.map(0x005F6800, 0x005F6900, &sys);
+        system.memory.map(0x10000000, 0x12000000, &pvr);
         auto owned = std::make_unique<maple::MemoryCard>();
         card = owned.get();
         maple.attach_sub_unit(0, 0, std::move(owned));
@@ -70,13 +77,31 @@ struct Console {
         bios.gdrom_call(ctx, system.memory);
     }
     bool raised(unsigned bit) const { return system.holly_intc.is_raised(bit); }
+    // Bytes that no other data in these cases holds: byte i of block `seed`.
+    void fill(std::uint32_t address, std::uint32_t bytes, std::uint32_t seed) {
+        for (std::uint32_t i = 0; i < bytes; ++i) {
+            system.memory.write8(address + i, pattern(i, seed));
+        }
+    }
+    static std::uint8_t pattern(std::uint32_t i, std::uint32_t seed) {
+        return static_cast<std::uint8_t>(i * 7 + seed * 16 + 1);
+    }
+    // Whether `bytes` bytes at `address` are block `seed`'s.
+    bool holds(std::uint32_t address, std::uint32_t bytes, std::uint32_t seed) {
+        for (std::uint32_t i = 0; i < bytes; ++i) {
+            if (system.memory.read8(address + i) != pattern(i, seed)) return false;
+        }
+        return true;
+    }
 
     System system;
     hle::Bios bios{system};
     OneSectorDisc disc;
-    sh4::Dmac dmac{system.memory};
-    holly::G2Dma g2{system.scheduler, system.holly_intc, system.memory};
-    maple::Bus maple{system.scheduler, system.holly_intc, system.memory};
+    sh4::Dmac dmac{system.memory, system.dma_bus};
+    holly::G2Dma g2{system.scheduler, system.holly_intc, system.memory, system.dma_bus};
+    maple::Bus maple{system.scheduler, system.holly_intc, system.memory, system.dma_bus};
+    pvr::Core pvr{system.scheduler, system.holly_intc, system.spg, system.memory};
+    holly::SysBlock sys{dmac, system.holly_intc, system.memory, pvr, system.dma_bus};
     maple::MemoryCard* card = nullptr;
 };
 
@@ -89,6 +114,24 @@ constexpr std::uint32_t g2_st0 = 0xA05F7818;
 constexpr std::uint32_t maple_block = 0x005F6C00;
 constexpr std::uint32_t mden = 0xA05F6C14;
 constexpr std::uint32_t mdst = 0xA05F6C18;
+constexpr std::uint32_t c2dst = 0xA05F6808;
+
+// Channel 1 copies longs upwards from its source and downwards from its destination: the first
+// word lands on a start register, the later ones on the registers below it, which the start
+// reads.
+constexpr std::uint32_t dmac_down_longs = 0x9431;  // DE, 4-byte units, auto, SM +, DM -
+constexpr std::uint32_t dmac_auto_longs = 0x5431;  // DE, 4-byte units, auto, both stepping
+constexpr std::uint32_t words_block = 0x8C180000;  // what channel 1 copies
+constexpr std::uint32_t data_block = 0x8C110000;   // what the restarted transfer copies
+constexpr std::uint32_t stale_block = 0x8C130000;  // where stale registers point
+
+void start_channel_1_down(Console& c, std::uint32_t destination,
+                          const std::vector<std::uint32_t>& words) {
+    c.write_words(words_block, words);
+    c.write32(dmaor, 0x8201);
+    c.write_words(dmac_block + 0x10, {words_block, destination,
+                                      static_cast<std::uint32_t>(words.size()), dmac_down_longs});
+}
 
 // Register images that restart the channel they land on.
 const std::vector<std::uint32_t> dmac_restart = {ram_block, dmac_block, 1, dmac_auto_32_bytes,
@@ -173,6 +216,91 @@ const std::vector<Case>& cases() {
              c.write_words(dmac_block, dmac_restart);
          },
          expect_dmac_ran_once},
+        {"DmacChannelOntoAnotherChannelsRegisters",
+         [](Console& c) {
+             c.fill(data_block, 64, 1);
+             c.fill(stale_block, 64, 2);
+             c.write_words(dmac_block, {stale_block, stale_block + 0x100, 1});
+             // CHCR0, then DMATCR0, DAR0 and SAR0 of the transfer it starts.
+             start_channel_1_down(c, dmac_block + 0xC,
+                                  {dmac_auto_32_bytes, 2, 0x8C120000, data_block});
+         },
+         [](Console& c) {
+             EXPECT_EQ(c.dmac.transfers, 2u);
+             EXPECT_TRUE(c.holds(0x8C120000, 64, 1));
+             EXPECT_EQ(c.system.memory.read32(stale_block + 0x100), 0u);
+             EXPECT_EQ(c.dmac.dar[0], 0x8C120040u);
+             EXPECT_FALSE(c.dmac.busy[0] || c.dmac.busy[1]);
+         }},
+        {"DmacChannelOntoTheChannelTwoRegisters",
+         [](Console& c) {
+             c.fill(data_block, 64, 1);
+             c.dmac.sar[2] = data_block;
+             c.write32(0xA05F6800, 0x10000000);  // the TA FIFO, 32 bytes: stale
+             c.write32(0xA05F6804, 0x20);
+             // SB_C2DST, then SB_C2DLEN and SB_C2DSTAT (texture memory at 0x100).
+             start_channel_1_down(c, c2dst, {1, 0x40, 0x11000100});
+         },
+         [](Console& c) {
+             EXPECT_EQ(c.sys.transfers, 1u);
+             EXPECT_EQ(c.sys.texture_bytes, 0x40u);
+             EXPECT_EQ(c.sys.ta_bytes, 0u);
+             EXPECT_TRUE(c.holds(0xA4000100, 64, 1));
+             EXPECT_EQ(c.dmac.transfers, 1u);
+             EXPECT_TRUE(c.raised(holly::irq::ch2_dma_end));
+         }},
+        {"DmacChannelOntoTheG2Registers",
+         [](Console& c) {
+             c.fill(data_block, 64, 1);
+             c.fill(stale_block, 64, 2);
+             c.write_words(0xA0000000 | g2_block,
+                           {0x00800100, stale_block & 0x1FFFFFFF, 0x20, 0, 0, 1});
+             // ST0, then EN0, TSEL0, DIR0, LEN0, STAR0 and STAG0 (sound memory).
+             start_channel_1_down(c, g2_st0,
+                                  {1, 1, 0, 0, 0x40, data_block & 0x1FFFFFFF, 0x00800000});
+         },
+         [](Console& c) {
+             EXPECT_EQ(c.g2.transfers, 1u);
+             EXPECT_EQ(c.g2.bytes, 0x40u);
+             EXPECT_TRUE(c.holds(0x00800000, 64, 1));
+             EXPECT_EQ(c.system.memory.read32(0x00800100), 0u);
+             EXPECT_EQ(c.g2.regs[0], 0x00800040u);  // STAG advanced by the new length
+             EXPECT_TRUE(c.raised(holly::irq::g2_dma0_end));
+         }},
+        {"G2ChannelOntoTheChannelTwoRegisters",
+         [](Console& c) {
+             // SB_C2DSTAT (texture memory at 0x200), SB_C2DLEN, SB_C2DST, then five more words.
+             c.fill(data_block, 32, 1);
+             c.dmac.sar[2] = data_block;
+             c.write32(dmaor, 0x8201);
+             c.write_words(0x8C170000, {0x11000200, 0x20, 1, 0, 0, 0, 0, 0});
+             c.write_words(0xA0000000 | g2_block, {0x005F6800, 0x0C170000, 0x20, 0, 0, 1});
+             c.write32(g2_st0, 1);
+         },
+         [](Console& c) {
+             EXPECT_EQ(c.g2.transfers, 1u);
+             EXPECT_EQ(c.sys.transfers, 1u);
+             EXPECT_EQ(c.sys.texture_bytes, 0x20u);
+             EXPECT_TRUE(c.holds(0xA4000200, 32, 1));
+         }},
+        {"DmacChannelsThatRestartEachOtherArePacedByTheBus",
+         [](Console& c) {
+             // Each channel writes the other's four registers, its start last: the pair restarts
+             // itself for ever.
+             constexpr std::uint32_t to_channel_1 = words_block;
+             constexpr std::uint32_t to_channel_0 = words_block + 0x10;
+             c.write_words(to_channel_1, {to_channel_0, dmac_block, 4, dmac_auto_longs});
+             c.write_words(to_channel_0, {to_channel_1, dmac_block + 0x10, 4, dmac_auto_longs});
+             c.write32(dmaor, 0x8201);
+             c.write_words(dmac_block, {to_channel_1, dmac_block + 0x10, 4, dmac_auto_longs});
+         },
+         [](Console& c) {
+             // As many transfers as the bus's time pays for, and no more.
+             const std::uint64_t cost = mem::DmaBus::cost(16, mem::DmaBus::cycles_per_byte);
+             const std::uint64_t work = c.dmac.transfers * cost;
+             EXPECT_GE(work, run_cycles);
+             EXPECT_LE(work, run_cycles + mem::DmaBus::backlog_limit + 2 * cost);
+         }},
         {"G2ChannelOntoItsOwnRegisters",
          [](Console& c) {
              c.write_words(0x8C100000, g2_restart);
@@ -227,7 +355,7 @@ class DeviceDestination : public ::testing::TestWithParam<Case> {};
 TEST_P(DeviceDestination, EveryTransferEndsOnce) {
     Console c;
     GetParam().start(c);
-    c.system.scheduler.run_until(c.system.scheduler.now + 20'000'000);
+    c.system.scheduler.run_until(c.system.scheduler.now + run_cycles);
     GetParam().check(c);
 }
 

@@ -40,7 +40,8 @@ protected:
     sched::Scheduler scheduler;
     sh4::Intc sh4;
     Intc holly{sh4};
-    G2Dma g2{scheduler, holly, mem};
+    mem::DmaBus bus{scheduler};
+    G2Dma g2{scheduler, holly, mem, bus};
 };
 
 TEST_F(G2DmaTest, ShortTransferMovesAndEndsAtOnce) {
@@ -79,6 +80,32 @@ TEST_F(G2DmaTest, LongTransferEndsFourCyclesPerByteLater) {
     EXPECT_EQ(get(1, G2Dma::off_susp), G2Dma::susp_idle);
     // LEN was rewritten while busy, and the completion advances by what LEN holds.
     EXPECT_EQ(get(1, G2Dma::off_star), ram + 0x100 + 0x20);
+}
+
+TEST_F(G2DmaTest, ATransferLongerThanASliceMovesTheRestWhenTheBusHasCaughtUp) {
+    constexpr std::uint32_t slice = mem::DmaBus::slice_bytes;
+    constexpr std::uint32_t len = slice + 0x40;
+    for (std::uint32_t i = 0; i < len; i += 4) mem.write32(ram + i, 0x3C000000 + i);
+    start(0, ram, sound_ram, len);
+    EXPECT_EQ(mem.read32(sound_ram + slice - 4), 0x3C000000 + slice - 4);
+    EXPECT_EQ(mem.read32(sound_ram + slice), 0u);
+    EXPECT_EQ(get(0, G2Dma::off_st), 1u);
+
+    // The first slice keeps the bus busy for its bus time; the rest moves once no more than the
+    // limit of it is left, and the end still comes four cycles a byte after the start.
+    const std::uint64_t rest_at =
+        mem::DmaBus::cost(slice, G2Dma::cycles_per_byte) - mem::DmaBus::backlog_limit;
+    scheduler.run_until(rest_at - 1);
+    EXPECT_EQ(mem.read32(sound_ram + slice), 0u);
+    scheduler.run_until(rest_at);
+    EXPECT_EQ(mem.read32(sound_ram + len - 4), 0x3C000000 + len - 4);
+    EXPECT_EQ(g2.transfers, 1u);
+    EXPECT_EQ(g2.bytes, len);
+    scheduler.run_until(std::uint64_t{len} * G2Dma::cycles_per_byte - 1);
+    EXPECT_FALSE(holly.is_raised(irq::g2_dma0_end));
+    scheduler.run_until(std::uint64_t{len} * G2Dma::cycles_per_byte);
+    EXPECT_TRUE(holly.is_raised(irq::g2_dma0_end));
+    EXPECT_EQ(get(0, G2Dma::off_stag), sound_ram + len);
 }
 
 TEST_F(G2DmaTest, LengthBitThirtyOneDisablesTheChannelAtTheEnd) {

@@ -41,8 +41,9 @@ protected:
     Intc holly{sh4};
     pvr::Spg spg{scheduler, holly};
     pvr::Core pvr{scheduler, holly, spg, mem};
-    sh4::Dmac dmac{mem};
-    SysBlock sys{dmac, holly, mem, pvr};
+    mem::DmaBus bus{scheduler};
+    sh4::Dmac dmac{mem, bus};
+    SysBlock sys{dmac, holly, mem, pvr, bus};
 };
 
 TEST_F(SysBlockTest, ChannelTwoFeedsTheTaFifoBlockByBlock) {

@@ -84,7 +84,8 @@ protected:
     sched::Scheduler scheduler;
     sh4::Intc sh4;
     holly::Intc holly{sh4};
-    Bus bus{scheduler, holly, mem};
+    mem::DmaBus dma_bus{scheduler};
+    Bus bus{scheduler, holly, mem, dma_bus};
     std::uint32_t at = list_base;
 };
 

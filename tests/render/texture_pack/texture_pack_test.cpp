@@ -128,6 +128,52 @@ TEST(TexturePack, BrokenFileIsReportedOnceAndNotReadAgain) {
     EXPECT_EQ(pack.failed, 1u);
 }
 
+// The signature and IHDR chunk of a PNG of the given size, and nothing after them: decoding it
+// fails, so a message that is not the decoder's shows the size was checked first.
+void write_png_header(const fs::path& path, std::uint32_t w, std::uint32_t h) {
+    const auto pixels = gradient(1, 1);
+    std::vector<std::uint8_t> bytes = png_encode_rgba(pixels.data(), 1, 1);
+    ASSERT_GE(bytes.size(), 33u);
+    bytes.resize(33);
+    for (int i = 0; i < 4; ++i) {
+        bytes[16 + i] = std::uint8_t(w >> (24 - 8 * i));
+        bytes[20 + i] = std::uint8_t(h >> (24 - 8 * i));
+    }
+    test::write_bytes(path, bytes);
+}
+
+TEST(TexturePack, AReplacementAboveTheSizeBoundIsSkippedBeforeItIsDecoded) {
+    struct Case {
+        std::uint32_t width, height;
+        bool skipped;
+    };
+    // 4096 x 4096 pixels is the bound, in whatever shape.
+    for (const Case c : {Case{4097, 4096, true}, Case{16384, 16384, true}, Case{8192, 2048, false},
+                         Case{4096, 4096, false}}) {
+        test::ScratchDir scratch;
+        const fs::path file = scratch.path() / "big\x1b_0000000000000009.png";
+        write_png_header(file, c.width, c.height);
+        TexturePack pack;
+        ASSERT_TRUE(pack.scan(scratch.path(), nullptr));
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(pack.load_replacement({.width = 8, .height = 8}, 9), nullptr);
+        const std::string message = ::testing::internal::GetCapturedStderr();
+        const std::string shown = (scratch.path() / "big\\x1b_0000000000000009.png").string();
+        if (c.skipped) {
+            EXPECT_EQ(message, "texture pack: " + shown + " is " + std::to_string(c.width) + "x" +
+                                   std::to_string(c.height) +
+                                   ", more pixels than a replacement may have (4096x4096); "
+                                   "skipped\n");
+        } else {
+            EXPECT_THAT(message, HasSubstr("texture pack: " + shown + ": png: ")) << c.width;
+        }
+        EXPECT_EQ(pack.failed, 1u);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(pack.load_replacement({.width = 8, .height = 8}, 9), nullptr);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "said once";
+    }
+}
+
 struct AspectCase {
     std::string name;
     std::uint32_t width, height;

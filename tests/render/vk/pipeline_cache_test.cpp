@@ -1,4 +1,6 @@
 #include <set>
+#include <string>
+#include <utility>
 
 #include "render/vk/pipeline_cache_file.h"
 #include "tests/render/vk/texels.h"
@@ -54,6 +56,30 @@ TEST(PipelineCacheFile, ParsesOnlyWhatIsWhole) {
     }
     const PipelineCacheFile whole = parse_pipeline_cache_file(cases[0].bytes);
     EXPECT_EQ(whole.keys, (std::vector<std::uint32_t>{7, 0x2000}));
+}
+
+TEST(PipelineCacheFile, MoreKeysThanARunMakesOrAKeyListedTwiceIsRefused) {
+    std::vector<std::uint32_t> keys(max_pipeline_cache_keys);
+    for (std::uint32_t i = 0; i < keys.size(); ++i) keys[i] = i;
+    const PipelineCacheFile most =
+        parse_pipeline_cache_file(file_bytes("KVPC", 1, std::uint32_t(keys.size()), keys, 2, 2));
+    EXPECT_EQ(most.keys, keys);
+    EXPECT_EQ(most.data.size(), 2u);
+    EXPECT_EQ(most.refusal, "");
+
+    keys.push_back(std::uint32_t(keys.size()));
+    const PipelineCacheFile more =
+        parse_pipeline_cache_file(file_bytes("KVPC", 1, std::uint32_t(keys.size()), keys, 2, 2));
+    EXPECT_TRUE(more.keys.empty());
+    EXPECT_TRUE(more.data.empty());
+    EXPECT_EQ(more.refusal, "lists 513 pipelines, more than the 512 a run makes");
+
+    // The reader keeps 14 bits of a key, so 0x4005 is key 5 again.
+    const PipelineCacheFile twice =
+        parse_pipeline_cache_file(file_bytes("KVPC", 1, 3, {5, 7, 0x4005}, 2, 2));
+    EXPECT_TRUE(twice.keys.empty());
+    EXPECT_TRUE(twice.data.empty());
+    EXPECT_EQ(twice.refusal, "lists pipeline 0x0005 twice");
 }
 
 TEST(PipelineCacheFile, BuildsTheFormat) {
@@ -131,6 +157,37 @@ TEST_F(PipelineCacheTest, DamagedFilePreparesNothingAndIsReplaced) {
         render_three_kinds(r);
         r.release();
         EXPECT_EQ(parse_pipeline_cache_file(read_bytes(path)).keys.size(), 3u);
+    }
+}
+
+// A file that would make start-up prepare thousands of pipelines, or the same one again and
+// again, says so; the run starts with an empty cache and writes its own pipelines at the end.
+TEST_F(PipelineCacheTest, RefusedFileSaysSoStartsEmptyAndIsReplaced) {
+    std::vector<std::uint32_t> all(2048);
+    for (std::uint32_t i = 0; i < all.size(); ++i) all[i] = i;
+    const std::pair<std::vector<std::uint8_t>, std::string> refused[] = {
+        {file_bytes("KVPC", 1, 2048, all, 4, 4),
+         "lists 2048 pipelines, more than the 512 a run makes"},
+        {file_bytes("KVPC", 1, 4, {0x1F, 0x1F, 0x1F, 0x1F}, 0, 0), "lists pipeline 0x001f twice"},
+    };
+    ASSERT_TRUE(start());
+    for (const auto& [bytes, why] : refused) {
+        write_bytes(path, bytes);
+        PvrRenderer r;
+        ASSERT_TRUE(r.init(context, target.render_pass)) << r.error;
+        r.set_memory(vram.data(), vram.size(), palette_ram.data(), 0);
+        take_stderr();
+        r.load_pipeline_cache(path);
+        EXPECT_EQ(take_stderr(),
+                  "pipelines: " + path + " " + why + "; starting with an empty cache\n");
+        EXPECT_EQ(r.pipelines_prepared, 0u);
+        EXPECT_TRUE(r.pipelines.empty());
+        EXPECT_NE(r.pipeline_cache, VK_NULL_HANDLE);
+        render_three_kinds(r);
+        r.release();
+        const PipelineCacheFile saved = parse_pipeline_cache_file(read_bytes(path));
+        EXPECT_EQ(saved.keys.size(), 3u) << why;
+        EXPECT_EQ(saved.refusal, "");
     }
 }
 

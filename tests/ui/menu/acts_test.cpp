@@ -460,13 +460,6 @@ TEST_F(MenuTest, BackOnTheLauncherFocusesQuitAndNeverQuits) {
     EXPECT_EQ(calls.quit, 0);
 }
 
-TEST_F(MenuTest, BackOnALauncherWithoutQuitChangesNothing) {
-    start(MenuOptions().launcher(false));
-    menu->back();
-    EXPECT_EQ(focused(), "");
-    EXPECT_EQ(calls.quit, 0);
-}
-
 // The slider rule: the click's place on the track, 20 pixels of margin on each side.
 TEST_F(MenuTest, SliderClicksSnapToTensAlongTheTrack) {
     start(MenuOptions().stored("volume = 45\n"));

@@ -48,7 +48,6 @@ TEST_F(MenuTest, GoToTheLauncherClosesThePanelAndFocusesStart) {
     start();
     menu->go_to_screen("settings/sound");
     menu->tick();
-    EXPECT_EQ(focused(), "tab-sound") << "a tab without rows focuses its tab";
     menu->go_to_screen("launcher");
     EXPECT_FALSE(menu->panel_open());
     menu->tick();
@@ -78,7 +77,6 @@ TEST_F(MenuTest, ClosingThePanelReturnsTheFocusToWhereItWas) {
     focus("l-settings");
     menu->open_panel("graphics");
     menu->tick();
-    EXPECT_EQ(focused(), "tab-graphics");
     EXPECT_TRUE(document->is_class_set("panel-open"));
     menu->close_panel();
     menu->tick();

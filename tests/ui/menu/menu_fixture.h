@@ -36,8 +36,9 @@ struct Calls {
 struct MenuOptions {
     int mode = MenuUi::launcher_mode;
     const GameDescriptor* descriptor = nullptr;
-    bool launcher_block = true;  // the stand-in launcher items outside "page"
-    std::string extra_markup;    // more static markup before "page"
+    // Launcher items outside "page" while the launcher screen builds none of its own.
+    bool launcher_block = true;
+    std::string extra_markup;  // more static markup before "page"
     std::string settings = "fit = crop\nvolume = 70\n";
     bool all_callbacks = true;
 
@@ -69,10 +70,6 @@ class MenuTest : public ::testing::Test {
 public:
     // Writes the files, builds the menu, loads the document and renders it once.
     void start(const MenuOptions& options = {}) {
-        const std::filesystem::path frontend = dir.path() / "program" / "frontend";
-        std::filesystem::create_directories(frontend);
-        korvid::test::write_text(frontend / "launcher.rml",
-                                 menu_document(options.launcher_block, options.extra_markup));
         korvid::test::write_text(settings_path(), options.settings);
         store.load(settings_path());
 
@@ -88,6 +85,12 @@ public:
             if (!url_error.empty() && error) *error = url_error;
             return url_error.empty();
         });
+        // The stand-in launcher items give way to the launcher screen's own once it has them.
+        const bool stand_in = options.launcher_block && menu->launcher_page().empty();
+        const std::filesystem::path frontend = dir.path() / "program" / "frontend";
+        std::filesystem::create_directories(frontend);
+        korvid::test::write_text(frontend / "launcher.rml",
+                                 menu_document(stand_in, options.extra_markup));
         std::string error;
         ASSERT_TRUE(menu->load(page.context.get(), &error)) << error;
         document = page.context->documents().back().get();

@@ -1,4 +1,4 @@
-// The row builders' markup byte for byte, piece by piece as the rows are specified, with the
+// The row builders' markup byte for byte, piece by piece in the rows' fixed order, with the
 // descriptions they record; the escaping and id helpers.
 #include <gtest/gtest.h>
 

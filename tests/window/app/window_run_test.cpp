@@ -91,8 +91,9 @@ protected:
         if (keys.empty()) return checked(run_command(command, env, dir.path().string()));
         std::string script =
             "\"$0\" \"$@\" & p=$!\n"
-            "W=$(timeout 20 xdotool search --sync --onlyvisible --name "
-            "'^Korvid Recomp$' | head -n 1)\n"
+            // Waits for the window as long as the program runs, however slowly it starts.
+            "until W=$(xdotool search --onlyvisible --name '^Korvid Recomp$' | head -n 1); "
+            "[ -n \"$W\" ]; do kill -0 $p 2>/dev/null || break; sleep 0.05; done\n"
             "xdotool windowfocus --sync \"$W\"\n" +
             keys + "\nwait $p\n";
         command.insert(command.begin(), {"sh", "-c", script});
@@ -275,20 +276,21 @@ TEST_F(WindowRun, InterpolatedFramesArePresentedBetweenRenders) {
 TEST_F(WindowRun, ThrottledFramesArePacedToTheGuestsClock) {
     const ProgramResult paced = run("window_boot_picture.bin", {"--max-frames", "30"});
     const std::string line = line_starting(paced.out, "pacing: ");
-    double mean = 0, p50 = 0;
     unsigned frames = 0;
-    ASSERT_EQ(
-        std::sscanf(line.c_str(), "pacing: %u frames, mean %lf ms, p50 %lf", &frames, &mean, &p50),
-        3)
-        << paced.out;
+    ASSERT_EQ(std::sscanf(line.c_str(), "pacing: %u frames, ", &frames), 1) << paced.out;
     EXPECT_GE(frames, 10u);
-    // The guest's 525 lines at 27 MHz: 16.68 ms. A machine busy with other work makes frames
-    // late, never early; the first frames, which make the pipelines and the first swapchain
-    // images, take longer.
-    EXPECT_GE(p50, 15.5);
-    EXPECT_LE(p50, 25.0);
-    EXPECT_GE(mean, 15.5);
-    EXPECT_LE(mean, 30.0);
+    // Every frame after the first waits for the guest's clock, so the run lasts at least the
+    // guest's time less its first frame (and a frame of slack); a busy machine only makes it
+    // longer.
+    double guest = 0, host = 0;
+    unsigned long long cycles = 0, fields = 0;
+    ASSERT_EQ(std::sscanf(line_starting(paced.out, "guest: ").c_str(),
+                          "guest: %lf s (%llu cycles), %llu frames", &guest, &cycles, &fields),
+              3)
+        << paced.out;
+    ASSERT_EQ(std::sscanf(line_starting(paced.out, "host: ").c_str(), "host: %lf s", &host), 1);
+    ASSERT_GE(fields, 30u);
+    EXPECT_GE(host, guest * double(fields - 2) / double(fields) - 0.005) << paced.out;
 
     const ProgramResult free =
         run("window_boot_picture.bin", {"--max-frames", "12", "--unthrottled"});
@@ -317,6 +319,30 @@ TEST_F(WindowRun, AnOverlayExtensionTakesEscape) {
                          "may take F1: lanterix's HUD editor)"))
         << r.out;
     EXPECT_TRUE(has_line(r.out, "stop: frame limit")) << r.out;
+}
+
+// The boot leaves the guest's modes (round toward zero, denormals flushed) on the thread that
+// runs it; every extension call reaches the extension under the host's modes all the same, with
+// a game thread and without one.
+TEST_F(WindowRun, ExtensionsAreCalledUnderTheHostsFloatingPointModes) {
+    for (const char* single_thread : {"0", "1"}) {
+        SCOPED_TRACE(std::string("KORVID_SINGLE_THREAD=") + single_thread);
+        const ProgramResult r = run("window_boot_render.bin", {"--max-frames", "90"},
+                                    {{"KORVID_TEST_FP_MODES", "1"},
+                                     {"KORVID_TEST_PAUSE_AT", "5"},
+                                     {"KORVID_SINGLE_THREAD", single_thread}},
+                                    "sleep 0.3; xdotool key a");
+        EXPECT_EQ(r.code, 0) << r.err;
+        for (const char* operation :
+             {"on_start", "on_frame", "on_render", "on_stop", "wants_overlay", "handle_event",
+              "overlay_visible", "wants_pause", "tick_paused", "overlay_image", "draw_overlay"}) {
+            const std::string line =
+                line_starting(r.out, "window test: " + std::string(operation) + " called ");
+            EXPECT_NE(line.find(" times, 0 under the guest's modes"), std::string::npos)
+                << operation << ": " << line << "\n"
+                << r.out;
+        }
+    }
 }
 
 TEST_F(WindowRun, TheDxgiPathIsNotThereWithoutAWindowHandle) {

@@ -70,7 +70,7 @@ protected:
 
     korvid::System system;
     korvid::pvr::Core pvr{system.scheduler, system.holly_intc, system.spg, system.memory};
-    korvid::maple::Bus bus{system.scheduler, system.holly_intc, system.memory};
+    korvid::maple::Bus bus{system.scheduler, system.holly_intc, system.memory, system.dma_bus};
     std::unique_ptr<Live> live = std::make_unique<Live>(system.memory, pvr);
     korvid::maple::Controller* port_a = nullptr;
     korvid::input::RumbleSink sink = [this](uint32_t port, float strength, uint32_t ms) {

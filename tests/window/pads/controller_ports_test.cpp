@@ -77,7 +77,8 @@ protected:
     sched::Scheduler scheduler;
     sh4::Intc sh4;
     holly::Intc holly{sh4};
-    maple::Bus bus{scheduler, holly, memory};
+    mem::DmaBus dma_bus{scheduler};
+    maple::Bus bus{scheduler, holly, memory, dma_bus};
     RumbleSink sink = [this](uint32_t port, float strength, uint32_t ms) {
         input.rumble(devices, port, strength, ms);
     };

@@ -3,7 +3,6 @@
 // image, the fall-back from DXGI, and the hand-over of events and requests between threads.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <sstream>
 #include <thread>
@@ -102,10 +101,9 @@ TEST_F(WindowTest, AFailedSubmitLeavesTheSlotReadyForItsNextFrame) {
     EXPECT_FALSE(frame(1, 0, 0));
     EXPECT_EQ(window.error, "vkQueueSubmit failed");
     ASSERT_TRUE(window.recreate_swapchain()) << window.error;
-    // Both slots come round again without waiting on a fence nothing will signal.
-    const auto start = std::chrono::steady_clock::now();
+    // Both slots come round again without waiting on a fence nothing will signal: such a wait
+    // would end in the GPU time-out and fail its frame.
     for (int i = 0; i < 4; ++i) EXPECT_TRUE(frame(0, 1, 0)) << i << ": " << window.error;
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
 }
 
 TEST_F(WindowTest, AFailedAcquireKeepsTheSlotsFence) {
