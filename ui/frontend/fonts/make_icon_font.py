@@ -289,23 +289,24 @@ def trigger(label, filled=True):
 
 
 def stick(letter, direction=None):
-    """A stick in its round gate: pushed toward `direction` with an arrowhead outside the gate,
-    or pressed in (no direction, labelled L3 or R3)."""
+    """A stick in its round gate: pushed toward `direction`, with a large arrowhead across the
+    gate so that the direction still reads at the size of a line of text, or pressed in (no
+    direction, labelled L3 or R3)."""
     def draw(pen, letters):
         r = (TOP - BOTTOM) / 2
         cx, cy = SIDE + r, MIDDLE
-        gate = r - 135
-        ring(pen, cx, cy, gate, 46)
         dx, dy = {None: (0, 0), "left": (-1, 0), "right": (1, 0), "up": (0, 1),
                   "down": (0, -1)}[direction]
-        knob = 200 if direction else 240
-        kx, ky = cx + dx * 55, cy + dy * 55
-        circle(pen, kx, ky, knob)
         if direction:
-            letters.draw(pen, "bold", letter, kx, ky, 240, knock_out=True)
-            triangle(pen, cx + dx * (r - 45), cy + dy * (r - 45), 140, direction)
+            ring(pen, cx - dx * 40, cy - dy * 40, r - 170, 56)
+            kx, ky = cx - dx * 40 + dx * 50, cy - dy * 40 + dy * 50
+            circle(pen, kx, ky, 175)
+            letters.draw(pen, "bold", letter, kx, ky, 220, knock_out=True)
+            triangle(pen, cx + dx * (r - 95), cy + dy * (r - 95), 230, direction)
         else:
-            letters.draw(pen, "bold", letter + "3", kx, ky, 190, knock_out=True)
+            ring(pen, cx, cy, r - 40, 56)
+            circle(pen, cx, cy, r - 130)
+            letters.draw(pen, "bold", letter + "3", cx, cy, 230, knock_out=True)
         return round(2 * r + 2 * SIDE)
     return draw
 
