@@ -66,10 +66,10 @@ int main() {
                    (launcher.render().draws_on_cpu() ? ", drawn on the CPU" : "");
     }
     std::sort(first.begin(), first.end());
-    std::printf("launcher_bench: first presented frame %.1f ms (median of %d launches; min %.1f, "
-                "max %.1f; target 300 ms) through SDL's %s renderer\n",
-                first[first.size() / 2], kLaunches, first.front(), first.back(),
-                renderer.c_str());
+    std::printf(
+        "launcher_bench: first presented frame %.1f ms (median of %d launches; min %.1f, "
+        "max %.1f; target 300 ms) through SDL's %s renderer\n",
+        first[first.size() / 2], kLaunches, first.front(), first.back(), renderer.c_str());
 
     lanterix::frontend::Launcher launcher(options);
     std::string error;
@@ -89,9 +89,10 @@ int main() {
         ++passes;
     }
     const double wall = ms_since(idle) / 1000.0;
-    std::printf("launcher_bench: idle %.1f %% of one core over %.1f s (%llu passes, %llu frames "
-                "drawn; target 15 %%)\n",
-                100.0 * (cpu_seconds() - cpu) / wall, wall, (unsigned long long)passes,
-                (unsigned long long)(launcher.frames() - frames));
+    std::printf(
+        "launcher_bench: idle %.1f %% of one core over %.1f s (%llu passes, %llu frames "
+        "drawn; target 15 %%)\n",
+        100.0 * (cpu_seconds() - cpu) / wall, wall, (unsigned long long)passes,
+        (unsigned long long)(launcher.frames() - frames));
     return 0;
 }

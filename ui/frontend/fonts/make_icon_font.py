@@ -413,7 +413,8 @@ def keyboard(pen, letters):
     y0, y1 = BOTTOM + 120, TOP - 100
     rounded_rect(pen, x0, y0, x1, y1, 90)
     key, gap = 105, 35
-    rows = [(y1 - 70 - key, 9, 0), (y1 - 70 - 2 * key - gap, 8, 70), (y1 - 70 - 3 * key - 2 * gap, 8, 35)]
+    rows = [(y1 - 70 - key, 9, 0), (y1 - 70 - 2 * key - gap, 8, 70),
+            (y1 - 70 - 3 * key - 2 * gap, 8, 35)]
     for top_y, count, indent in rows[:2]:
         for i in range(count):
             kx = x0 + 75 + indent + i * (key + gap)
