@@ -551,6 +551,9 @@ def build(out_path, dejavu):
     fb.setupOS2(sTypoAscender=800, sTypoDescender=-200, sTypoLineGap=0, usWinAscent=900,
                 usWinDescent=220, sxHeight=520, sCapHeight=720)
     fb.setupPost()
+    # The same script and letters always give the same file.
+    fb.font["head"].created = fb.font["head"].modified = 0
+    fb.font.recalcTimestamp = False
     fb.save(out_path)
 
 
