@@ -57,7 +57,7 @@ void Launcher::script_step() {
         if (!write_launcher_screenshot(*this, path_of_utf8(step.substr(5)), &error)) {
             std::fprintf(stderr, "launcher: %s\n", error.c_str());
         }
-    } else if (step.size() > 6 && step.rfind("click:", 0) == 0) {
+    } else if (step.size() > 5 && step.rfind("click:", 0) == 0) {
         if (ui::Element* element = menu_->element(step.substr(6))) {
             const float d = density();
             const ui::Vector2f at = element->absolute_offset();
