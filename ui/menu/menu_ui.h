@@ -220,6 +220,10 @@ public:
     // Opens an address in the platform's browser; false with the reason in `error`.
     using UrlOpener = std::function<bool(const std::string& url, std::string* error)>;
     void set_url_opener(UrlOpener opener) { open_url_ = std::move(opener); }
+    // Checks a disc image (probe_disc by default); called on the check's worker too.
+    using DiscProbe =
+        std::function<DiscCheck(const std::wstring& path, const std::string& expected)>;
+    void set_disc_probe(DiscProbe probe) { probe_ = std::move(probe); }
 
 private:
     uint64_t now_ms() const;
@@ -265,6 +269,8 @@ private:
     std::future<DiscCheck> pending_check_;
     // Counts the checks started, so that a result for an earlier choice is dropped.
     uint64_t verify_generation_ = 0;
+    // The generation the running background check was started in.
+    uint64_t pending_generation_ = 0;
     bool choosing_disc_ = false;
     std::vector<std::string> controller_names_;
     korvid::input::Bindings bindings_;
@@ -288,6 +294,7 @@ private:
 
     std::function<uint64_t()> clock_;
     UrlOpener open_url_;
+    DiscProbe probe_;
 };
 
 // The best focusable element of `container` from `start` in the arrow's direction; null when

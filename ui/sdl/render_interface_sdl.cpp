@@ -110,6 +110,9 @@ ui::TextureHandle RenderInterface_SDL::load_texture(ui::Vector2i& dimensions,
     sdl::free_surface(surface);
     if (!texture) return 0;
     sdl::set_texture_blend_mode(texture, blend_);
+    // Pictures are drawn at the size the page gives them; glyph atlases are not, so they stay
+    // sampled texel by texel.
+    sdl::set_texture_linear_scaling(texture);
     dimensions = {width, height};
     return reinterpret_cast<ui::TextureHandle>(texture);
 }

@@ -53,6 +53,10 @@ int set_texture_blend_mode(Texture* texture, BlendMode mode) {
     return SDL_SetTextureBlendMode(texture, static_cast<SDL_BlendMode>(mode));
 }
 
+int set_texture_linear_scaling(Texture* texture) {
+    return SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+}
+
 int set_viewport(Renderer* renderer, const Rect* rect) {
     return SDL_RenderSetViewport(renderer, reinterpret_cast<const SDL_Rect*>(rect));
 }

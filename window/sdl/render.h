@@ -42,6 +42,8 @@ constexpr BlendMode blend_none = 0;
 BlendMode premultiplied_blend();
 int set_draw_blend_mode(Renderer* renderer, BlendMode mode);
 int set_texture_blend_mode(Texture* texture, BlendMode mode);
+// Samples the texture bilinearly when it is drawn larger or smaller than it is.
+int set_texture_linear_scaling(Texture* texture);
 
 // Null resets the viewport to the whole target or turns the clip rectangle off.
 int set_viewport(Renderer* renderer, const Rect* rect);

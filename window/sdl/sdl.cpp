@@ -145,6 +145,15 @@ void set_window_minimum_size(Window* window, int width, int height) {
     if (window) SDL_SetWindowMinimumSize(window, width, height);
 }
 
+void set_window_size(Window* window, int width, int height) {
+    if (window) SDL_SetWindowSize(window, width, height);
+}
+
+std::string window_title(Window* window) {
+    const char* title = window ? SDL_GetWindowTitle(window) : nullptr;
+    return title ? title : "";
+}
+
 void set_window_icon(Window* window, Surface* icon) {
     if (window && icon) SDL_SetWindowIcon(window, icon);
 }

@@ -71,6 +71,9 @@ void window_size_in_pixels(Window* window, int& width, int& height);
 // Pixels per window coordinate (1 without high pixel density).
 float window_pixel_density(Window* window);
 void set_window_minimum_size(Window* window, int width, int height);
+// In window coordinates; the window system may answer with a resize event.
+void set_window_size(Window* window, int width, int height);
+std::string window_title(Window* window);
 // Gives the window an icon; the surface may be freed afterwards.
 void set_window_icon(Window* window, Surface* icon);
 // The window has keyboard focus.

@@ -187,7 +187,9 @@ TEST_F(MenuTest, PageHoldsThePanelThenTheDialog) {
     menu->tick();
     std::vector<std::string> ids;
     for (const auto& child : get("page")->children()) ids.push_back(child->id());
-    EXPECT_EQ(ids, (std::vector<std::string>{"shade", "panel", "mshade", "modal"}));
+    EXPECT_EQ(ids, (std::vector<std::string>{"backdrop", "launcher", "version", "l-hints", "shade",
+                                              "panel", "mshade", "modal"}))
+        << "the launcher screen, then the panel over it, then the dialog";
     EXPECT_TRUE(page.log.messages.empty()) << page.log.messages.front();
 }
 
