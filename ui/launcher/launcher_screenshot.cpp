@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include "console/host/printable.h"
 #include "png/png.h"
 #include "ui/launcher/launcher.h"
-#include "ui/shell/printable.h"
 #include "ui/shell/split.h"
 #include "ui/shell/utf8_path.h"
 #include "window/sdl/render.h"
@@ -44,10 +44,10 @@ bool write_launcher_screenshot(Launcher& launcher, const fs::path& path, std::st
     }
     for (uint32_t& pixel : pixels) pixel |= 0xff000000u;
     if (!png_write_rgba(path, pixels.data(), uint32_t(size.x), uint32_t(size.y))) {
-        if (error) *error = "cannot write " + printable(utf8_of(path));
+        if (error) *error = "cannot write " + korvid::host::printable(utf8_of(path));
         return false;
     }
-    std::printf("launcher: wrote %s\n", printable(utf8_of(path)).c_str());
+    std::printf("launcher: wrote %s\n", korvid::host::printable(utf8_of(path)).c_str());
     return true;
 }
 

@@ -1,8 +1,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "console/host/printable.h"
 #include "ui/launcher/launcher.h"
-#include "ui/shell/printable.h"
 #include "ui/shell/split.h"
 #include "ui/shell/utf8_path.h"
 #include "window/sdl/events.h"
@@ -79,7 +79,7 @@ void Launcher::script_step() {
         script_input(step);
     }
     menu_->tick();
-    std::printf("launcher: key %-12s -> %s, focus %s\n", printable(step).c_str(),
+    std::printf("launcher: key %-12s -> %s, focus %s\n", korvid::host::printable(step).c_str(),
                 menu_->current_screen().c_str(), menu_->focused_id().c_str());
 }
 

@@ -8,10 +8,10 @@
 #include "app/sha1.h"
 #include "console/disc/disc.h"
 #include "console/disc/toc.h"
+#include "console/host/printable.h"
 #include "framework/settings/settings_store.h"
 #include "ui/menu/markup.h"
 #include "ui/menu/menu_ui.h"
-#include "ui/shell/printable.h"
 #include "ui/shell/utf8_path.h"
 #include "ui/shell/wide_path.h"
 
@@ -119,10 +119,10 @@ void MenuUi::on_disc_chosen(const std::string& path) {
             context_.store->set("disc", path);
             if (!context_.store->save()) {
                 std::fprintf(stderr, "launcher: could not write %s\n",
-                             printable(utf8_of(context_.store->path())).c_str());
+                             korvid::host::printable(utf8_of(context_.store->path())).c_str());
             }
         }
-        std::printf("launcher: disc loaded: %s\n", printable(path).c_str());
+        std::printf("launcher: disc loaded: %s\n", korvid::host::printable(path).c_str());
         focus_target_ = "l-start";
         return;
     }
