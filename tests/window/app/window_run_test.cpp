@@ -175,18 +175,20 @@ TEST_F(WindowRun, ASecondRunPreparesThePipelinesTheFirstMade) {
 
 TEST_F(WindowRun, AResizedWindowGetsANewSwapchain) {
     // Each resize waits for the program's swapchain line of the one before, however slowly a busy
-    // machine runs it; then the window is closed.
+    // machine runs it (a minute at most, against a hang); then the window is closed. The size SDL reports for the window may lag
+    // behind the surface's, so only the swapchain's own size is checked.
     const ProgramResult r = run(
         "window_boot_render.bin", {"--max-frames", "100000"},
         {{"KORVID_SWAPCHAIN_TRACE", "1"}},
-        "until_line() { until grep -q \"$1\" \"$RUN_ERR\"; do "
-        "kill -0 $p 2>/dev/null || return; sleep 0.05; done; }\n"
-        "xdotool windowsize \"$W\" 800 500; until_line 'swapchain: 800x500 (window 800x500)'\n"
-        "xdotool windowsize \"$W\" 640 360; until_line 'swapchain: 640x360 (window 640x360)'\n"
+        "until_line() { n=0; until grep -q \"^$1\" \"$RUN_ERR\"; do "
+        "kill -0 $p 2>/dev/null || return; n=$((n + 1)); [ $n -lt 1200 ] || return; "
+        "sleep 0.05; done; }\n"
+        "sleep 0.3; xdotool windowsize \"$W\" 800 500; until_line 'swapchain: 800x500 '\n"
+        "xdotool windowsize \"$W\" 640 360; until_line 'swapchain: 640x360 '\n"
         "xdotool key Escape");
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_TRUE(has_line(r.err, "swapchain: 800x500 (window 800x500)")) << r.err;
-    EXPECT_TRUE(has_line(r.err, "swapchain: 640x360 (window 640x360)")) << r.err;
+    EXPECT_NE(line_starting(r.err, "swapchain: 800x500 (window "), "") << r.err;
+    EXPECT_NE(line_starting(r.err, "swapchain: 640x360 (window "), "") << r.err;
     EXPECT_TRUE(has_line(r.out, "stop: the window was closed")) << r.out;
 }
 
