@@ -37,6 +37,8 @@ protected:
         command.push_back(TESTDISC_CONFIG);
         command.insert(command.end(), args.begin(), args.end());
         env.push_back({"LANTERIX_SETTINGS", settings.string()});
+        // The Controls tab's bindings file lies in SDL's per-user folder: the test's own.
+        env.push_back({"XDG_DATA_HOME", (dir.path() / "data").string()});
         env.push_back({"ASAN_OPTIONS", "detect_leaks=0"});
         return run_command(command, env);
     }

@@ -68,6 +68,9 @@ protected:
     }
 
     korvid::test::ScratchDir dir{"launcher"};
+    // The Controls tab's bindings file lies in SDL's per-user folder: the test's own.
+    std::string data_home = (dir.path() / "data").string();
+    ScopedEnv data{"XDG_DATA_HOME", data_home.c_str()};
     fs::path settings_file = dir.path() / "user" / "settings.ini";
     lanterix::SettingsStore store;
     LauncherOptions options;
@@ -154,15 +157,19 @@ TEST_F(LauncherWindow, ScreenshotsOfEveryScreen) {
     EXPECT_EQ(out, expected);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() / "shots"), {}), 6);
 
-    compare_image(dir.path() / "shots" / "m-launcher.png", "launcher.png");
-    compare_image(dir.path() / "shots" / "m-settings-general.png", "settings-general.png");
     lanterix::frontend::MenuUi& menu = launcher.menu();
-    menu.go_to_screen("launcher");
-    menu.tick();
-    compare_text(page_text(menu), "launcher.txt");
-    menu.go_to_screen("settings/general");
-    menu.tick();
-    compare_text(page_text(menu), "settings-general.txt");
+    for (const char* screen : {"launcher", "settings/general", "settings/controls",
+                               "settings/graphics", "settings/sound", "settings/mods"}) {
+        std::string name = screen;
+        std::replace(name.begin(), name.end(), '/', '-');
+        // The Mods tab's description names the scratch folder, which differs from run to run.
+        if (name != "settings-mods") {
+            compare_image(dir.path() / "shots" / ("m-" + name + ".png"), name + ".png");
+        }
+        menu.go_to_screen(screen);
+        menu.tick();
+        compare_text(page_text(menu), name + ".txt");
+    }
 }
 
 TEST_F(LauncherWindow, ADraftIsPendingAndNotSaved) {
