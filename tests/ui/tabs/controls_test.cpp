@@ -297,9 +297,9 @@ void PrintTo(const CaptureRow& row, std::ostream* out) {
     *out << row.name;
 }
 
-class Capture : public testing::TestWithParam<CaptureRow> {};
+class ControlsCapture : public testing::TestWithParam<CaptureRow> {};
 
-TEST_P(Capture, BindsTheFirstInputOfTheProfilesKindOrCancels) {
+TEST_P(ControlsCapture, BindsTheFirstInputOfTheProfilesKindOrCancels) {
     const CaptureRow& row = GetParam();
     TabsMenu t;
     t.menu->load_bindings();
@@ -325,7 +325,7 @@ TEST_P(Capture, BindsTheFirstInputOfTheProfilesKindOrCancels) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, Capture,
+    Cases, ControlsCapture,
     testing::Values(
         CaptureRow{"key W",
                    true,
@@ -372,7 +372,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "controls: capture cancelled"}),
     korvid::test::RowName());
 
-TEST(Capture, AMouseButtonCapturedSwallowsItsClickButAControllerCaptureHandsItOn) {
+TEST(ControlsCapture, AMouseButtonCapturedSwallowsItsClickButAControllerCaptureHandsItOn) {
     TabsMenu t;
     t.menu->controls_act("ctl-edit", "0");
     t.menu->controls_act("bind", "0:0");
