@@ -21,7 +21,6 @@
 #include "png/png.h"
 #include "tests/app/subprocess.h"
 #include "tests/support/files/scratch.h"
-#include "tests/support/gtest/row_names.h"
 #include "tests/testdisc/guest/scene_layout.h"
 #include "tests/testdisc/sound_checks.h"
 
@@ -252,9 +251,6 @@ struct Region {
     uint32_t x0, y0, x1, y1;       // half-open
     std::vector<uint32_t> layers;  // back to front
 };
-void PrintTo(const Region& r, std::ostream* out) {
-    *out << r.name;
-}
 
 // Areas that hold the background and the same translucent quads at every frame of the scene: the
 // quads lie at (220, 70)-(360, 190), (290 + dx, 110)-(430 + dx, 230) with |dx| <= 60 and
@@ -275,30 +271,28 @@ const Region kFlatRegions[] = {
     {"blue alone", 252, 232, 388, 268, {kBlue}},
 };
 
-class TestDiscWindowFlatArea : public testing::TestWithParam<Region> {};
-
-TEST_P(TestDiscWindowFlatArea, ShowsTheColoursTheSceneDescribes) {
+// One run of the disc serves every region: each windowed run takes a while.
+TEST(TestDiscWindow, TheFlatAreasShowTheColoursTheSceneDescribes) {
     const WindowRun& a = *quiet().first;
     expect_clean(a);
-    const Region& r = GetParam();
-    size_t wrong = 0;
-    for (uint32_t y = r.y0; y < r.y1; ++y) {
-        std::array<std::set<int>, 3> expected = background_bytes(y);
-        for (uint32_t layer : r.layers) expected = blended_bytes(layer, expected);
-        for (uint32_t x = r.x0; x < r.x1; ++x) {
-            const std::array<int, 3> p = pixel(a.shot, x, y);
-            bool ok = true;
-            for (int c = 0; c < 3; ++c) ok = ok && expected[c].count(p[c]) != 0;
-            if (!ok && ++wrong <= 4)
-                ADD_FAILURE() << "(" << x << ", " << y << ") shows (" << p[0] << ", " << p[1]
-                              << ", " << p[2] << "), not " << describe(expected);
+    for (const Region& r : kFlatRegions) {
+        SCOPED_TRACE(r.name);
+        size_t wrong = 0;
+        for (uint32_t y = r.y0; y < r.y1; ++y) {
+            std::array<std::set<int>, 3> expected = background_bytes(y);
+            for (uint32_t layer : r.layers) expected = blended_bytes(layer, expected);
+            for (uint32_t x = r.x0; x < r.x1; ++x) {
+                const std::array<int, 3> p = pixel(a.shot, x, y);
+                bool ok = true;
+                for (int c = 0; c < 3; ++c) ok = ok && expected[c].count(p[c]) != 0;
+                if (!ok && ++wrong <= 4)
+                    ADD_FAILURE() << "(" << x << ", " << y << ") shows (" << p[0] << ", "
+                                  << p[1] << ", " << p[2] << "), not " << describe(expected);
+            }
         }
+        EXPECT_EQ(wrong, 0u);
     }
-    EXPECT_EQ(wrong, 0u);
 }
-
-INSTANTIATE_TEST_SUITE_P(Scene, TestDiscWindowFlatArea, testing::ValuesIn(kFlatRegions),
-                         korvid::test::RowName());
 
 // The player's ring, point sampled and modulated by white: every pixel whose centre lies inside
 // one texel (a texel spans 1.5 pixels; every third pixel centre lies on a texel edge) shows that
