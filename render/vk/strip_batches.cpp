@@ -44,8 +44,8 @@ void StripBatches::add(const StripState& state, std::uint32_t first, std::uint32
     const auto y1 = std::uint32_t(std::min(std::max(fy1, 0.0f), last_row));
     // A box that cannot be placed (not a number), or one over a quarter of the grid, orders
     // everything around it, as a barrier does.
-    const bool wide = !(fx0 <= fx1 && fy0 <= fy1) ||
-                      (x1 - x0 + 1) * (y1 - y0 + 1) > grid_columns * grid_rows / 4;
+    const bool wide =
+        !(fx0 <= fx1 && fy0 <= fy1) || (x1 - x0 + 1) * (y1 - y0 + 1) > grid_columns * grid_rows / 4;
 
     const auto batch_count = std::uint32_t(batches.size());
     std::uint32_t target = none;
