@@ -25,6 +25,7 @@ VkPipeline create_graphics_pipeline(VkDevice device, VkPipelineCache cache, VkPi
     input.pVertexAttributeDescriptions = state.attributes.data();
     VkPipelineInputAssemblyStateCreateInfo assembly{VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO};
     assembly.topology = state.topology;
+    assembly.primitiveRestartEnable = state.primitive_restart ? VK_TRUE : VK_FALSE;
     VkPipelineViewportStateCreateInfo viewport{VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO};
     viewport.viewportCount = 1;
     viewport.scissorCount = 1;

@@ -18,6 +18,7 @@ struct PipelineState {
     VkVertexInputBindingDescription binding{};
     std::span<const VkVertexInputAttributeDescription> attributes;
     VkPrimitiveTopology topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
+    bool primitive_restart = false;
     VkCullModeFlags cull = VK_CULL_MODE_NONE;
     VkPipelineDepthStencilStateCreateInfo depth_stencil{
         VK_STRUCTURE_TYPE_PIPELINE_DEPTH_STENCIL_STATE_CREATE_INFO};

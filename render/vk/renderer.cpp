@@ -1,6 +1,7 @@
 #include "render/vk/renderer.h"
 
 #include <algorithm>
+#include <array>
 
 #include "render/texture/texture.h"
 #include "render/vk/check.h"
@@ -19,6 +20,21 @@ VkShaderModule make_module(VkDevice device, std::span<const std::uint32_t> code)
 void destroy_module(VkDevice device, VkShaderModule& module) {
     if (module) vkDestroyShaderModule(device, module, nullptr);
     module = VK_NULL_HANDLE;
+}
+
+// Every byte / 255, worked out when the program is compiled (so under round-to-nearest).
+constexpr std::array<float, 256> unit_bytes = [] {
+    std::array<float, 256> t{};
+    for (std::size_t i = 0; i < 256; ++i) t[i] = float(i) / 255.0f;
+    return t;
+}();
+
+// A packed ARGB colour as red, green, blue and alpha, each byte / 255.
+void unit_colour(std::uint32_t argb, float* out) {
+    out[0] = unit_bytes[argb >> 16 & 0xFF];
+    out[1] = unit_bytes[argb >> 8 & 0xFF];
+    out[2] = unit_bytes[argb & 0xFF];
+    out[3] = unit_bytes[argb >> 24];
 }
 
 }  // namespace
@@ -87,6 +103,7 @@ void PvrRenderer::release() {
     if (set_layout) vkDestroyDescriptorSetLayout(device, set_layout, nullptr);
     set_layout = VK_NULL_HANDLE;
     for (HostBuffer& b : vertex_ring) b.release();
+    for (HostBuffer& b : index_ring) b.release();
     if (pipeline_layout) vkDestroyPipelineLayout(device, pipeline_layout, nullptr);
     pipeline_layout = VK_NULL_HANDLE;
     destroy_module(device, vertex_module);
@@ -115,6 +132,8 @@ VkPipeline PvrRenderer::pipeline(PipelineKey key) {
     state.binding = {0, sizeof(GpuVertex), VK_VERTEX_INPUT_RATE_VERTEX};
     state.attributes = attributes;
     state.topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_STRIP;
+    // Only the indexed draws of batched strips meet the restart index.
+    state.primitive_restart = true;
     state.cull = cull_mode(f.culling);
     VkPipelineDepthStencilStateCreateInfo& depth = state.depth_stencil;
     depth.depthTestEnable = VK_TRUE;
@@ -165,14 +184,21 @@ void PvrRenderer::prepare_textures(VkCommandBuffer cmd, const DisplayList& list,
     frame_textures.clear();
     white_set = textures.white_texture(cmd);
     requests_.clear();
+    recent_requests_.clear();
     request_order_.clear();
     for (const std::vector<Strip>& strips : list.lists) {
         for (const Strip& strip : strips) {
             if (!(strip.pcw & pcw::textured)) continue;
             const std::uint64_t key = strip_texture_key(strip.tcw, strip.tsp);
-            auto [it, added] = requests_.try_emplace(key);
-            if (added) request_order_.push_back(key);
-            TextureRequest& r = it->second;
+            TextureRequest* const* recent = recent_requests_.find(key);
+            TextureRequest* request = recent ? *recent : nullptr;
+            if (!request) {
+                auto [it, added] = requests_.try_emplace(key);
+                if (added) request_order_.push_back(key);
+                request = &it->second;
+                recent_requests_.put(key, request);
+            }
+            TextureRequest& r = *request;
             r.tcw = strip.tcw;
             r.tsp = strip.tsp;
             if (!r.out_of_range) r.out_of_range = strip_uv_out_of_range(list, strip);
@@ -191,23 +217,31 @@ void PvrRenderer::abandon_recording(std::uint64_t serial) {
     white_set = VK_NULL_HANDLE;
 }
 
-HostBuffer* PvrRenderer::upload_vertices(VkCommandBuffer cmd, std::array<HostBuffer, 4>& ring,
-                                         std::uint32_t& index,
-                                         std::array<std::uint64_t, 4>& serials, const void* data,
-                                         std::uint64_t bytes) {
+HostBuffer* PvrRenderer::next_ring_buffer(std::array<HostBuffer, 4>& ring, std::uint32_t& index,
+                                          std::array<std::uint64_t, 4>& serials,
+                                          std::uint64_t bytes, VkBufferUsageFlags usage) {
     const std::uint32_t slot = index;
     index = (index + 1) % 4;
     // The buffer may still be read by a submission of four renders ago; wait for it (a second
     // at most) rather than overwrite it.
     if (!context->submissions.wait_through(context->device, serials[slot])) return nullptr;
     HostBuffer& buffer = ring[slot];
-    if (!buffer.create(*context, bytes, VK_BUFFER_USAGE_VERTEX_BUFFER_BIT) || !buffer.mapped)
-        return nullptr;
+    if (!buffer.create(*context, bytes, usage) || !buffer.mapped) return nullptr;
     serials[slot] = context->submissions.recording();
-    buffer.write(data, bytes, 0);
-    const VkDeviceSize zero = 0;
-    vkCmdBindVertexBuffers(cmd, 0, 1, &buffer.buffer, &zero);
     return &buffer;
+}
+
+HostBuffer* PvrRenderer::upload_vertices(VkCommandBuffer cmd, std::array<HostBuffer, 4>& ring,
+                                         std::uint32_t& index,
+                                         std::array<std::uint64_t, 4>& serials, const void* data,
+                                         std::uint64_t bytes) {
+    HostBuffer* buffer =
+        next_ring_buffer(ring, index, serials, bytes, VK_BUFFER_USAGE_VERTEX_BUFFER_BIT);
+    if (!buffer) return nullptr;
+    buffer->write(data, bytes, 0);
+    const VkDeviceSize zero = 0;
+    vkCmdBindVertexBuffers(cmd, 0, 1, &buffer->buffer, &zero);
+    return buffer;
 }
 
 void PvrRenderer::convert_vertices(const DisplayList& list, const FrameParams& params) {
@@ -220,6 +254,9 @@ void PvrRenderer::convert_vertices(const DisplayList& list, const FrameParams& p
     }
     const std::size_t count = list.vertices.size();
     gpu_vertices.resize(count);
+    // The vertices of a strip often share their depth, and with it their fog factor.
+    float fog_z = 0.0f;
+    float fog = table_fog ? fog_factor(params.fog, fog_z) : 0.0f;
     for (std::size_t i = 0; i < count; ++i) {
         const TaVertex& v = list.vertices[i];
         GpuVertex& g = gpu_vertices[i];
@@ -228,15 +265,13 @@ void PvrRenderer::convert_vertices(const DisplayList& list, const FrameParams& p
         g.z = v.z;
         g.u = v.u;
         g.v = v.v;
-        g.base[0] = float(v.base >> 16 & 0xFF) / 255.0f;
-        g.base[1] = float(v.base >> 8 & 0xFF) / 255.0f;
-        g.base[2] = float(v.base & 0xFF) / 255.0f;
-        g.base[3] = float(v.base >> 24) / 255.0f;
-        g.offset[0] = float(v.offset >> 16 & 0xFF) / 255.0f;
-        g.offset[1] = float(v.offset >> 8 & 0xFF) / 255.0f;
-        g.offset[2] = float(v.offset & 0xFF) / 255.0f;
-        g.offset[3] = float(v.offset >> 24) / 255.0f;
-        g.fog = table_fog ? fog_factor(params.fog, v.z) : 0.0f;
+        unit_colour(v.base, g.base);
+        unit_colour(v.offset, g.offset);
+        if (table_fog && v.z != fog_z) {
+            fog_z = v.z;
+            fog = fog_factor(params.fog, fog_z);
+        }
+        g.fog = fog;
     }
     if (params.stride == 0) return;
     for (const std::vector<Strip>& strips : list.lists) {

@@ -17,6 +17,8 @@
 #include "render/display_list/frame_params.h"
 #include "render/vk/memory.h"
 #include "render/vk/pipeline_key.h"
+#include "render/vk/recent_keys.h"
+#include "render/vk/strip_batches.h"
 #include "render/vk/texture_cache.h"
 
 namespace korvid::render::vk {
@@ -67,6 +69,8 @@ struct DrawEntry {
     float min_z = 1e30f;
     bool translucent = false;
     bool punch_through = false;
+    // The box around the strip's vertices (x and y), for batching strips that cannot meet.
+    float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
 };
 
 // The texture-cache key of a textured strip: TSP bits 5-0 and 18-8, and the TCW.
@@ -137,11 +141,22 @@ public:
     std::array<HostBuffer, 4> vertex_ring;
     std::uint32_t vertex_ring_index = 0;
     std::vector<GpuVertex> gpu_vertices;
+    // Batches of strips drawn with one state become one indexed draw, the strips separated by
+    // the restart index; this ring holds those indices.
+    std::array<HostBuffer, 4> index_ring;
+    std::uint32_t index_ring_index = 0;
+    // Draw commands recorded for the strips of the last render (modifier volumes not counted).
+    std::uint32_t strip_draws = 0;
     std::string error;
 
 private:
-    // Copies vertices into the next buffer of a ring (free of pending submissions first) and
-    // binds it as vertex buffer 0; null when no buffer can be had.
+    // The next buffer of a ring, free of pending submissions and at least `bytes` large; null
+    // when none can be had.
+    HostBuffer* next_ring_buffer(std::array<HostBuffer, 4>& ring, std::uint32_t& index,
+                                 std::array<std::uint64_t, 4>& serials, std::uint64_t bytes,
+                                 VkBufferUsageFlags usage);
+    // Copies vertices into the next buffer of a ring and binds it as vertex buffer 0; null when
+    // no buffer can be had.
     HostBuffer* upload_vertices(VkCommandBuffer cmd, std::array<HostBuffer, 4>& ring,
                                 std::uint32_t& index, std::array<std::uint64_t, 4>& serials,
                                 const void* data, std::uint64_t bytes);
@@ -149,13 +164,17 @@ private:
 
     std::array<std::uint64_t, 4> vertex_ring_serial_{};
     std::array<std::uint64_t, 4> modvol_ring_serial_{};
+    std::array<std::uint64_t, 4> index_ring_serial_{};
     std::vector<DrawEntry> entries_;
+    StripBatches batches_;
     struct TextureRequest {
         std::uint32_t tcw = 0;
         std::uint32_t tsp = 0;
         bool out_of_range = false;
     };
     std::unordered_map<std::uint64_t, TextureRequest> requests_;
+    RecentKeys<TextureRequest*> recent_requests_;
+    RecentKeys<VkDescriptorSet> recent_sets_;
     std::vector<std::uint64_t> request_order_;
 };
 

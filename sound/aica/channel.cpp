@@ -238,7 +238,7 @@ void Channel::stop() {
     position = 0;
 }
 
-void Channel::step_envelope() {
+inline void Channel::step_envelope() {
     switch (aeg_state) {
         case 0:
             if (attack_rate != 0) {
@@ -270,7 +270,7 @@ void Channel::step_envelope() {
     }
 }
 
-void Channel::step_filter_envelope() {
+inline void Channel::step_filter_envelope() {
     const std::uint32_t target = (reg16(reg::ch_flv0 + 4 * (feg_state + 1)) << 16) & 0x1FFF0000;
     const auto rate = static_cast<std::uint32_t>(feg_rates[feg_state]);
     if (target > feg_level) {
@@ -282,7 +282,7 @@ void Channel::step_filter_envelope() {
     }
 }
 
-std::int32_t Channel::filter(std::int32_t x) {
+inline std::int32_t Channel::filter(std::int32_t x) {
     const std::uint32_t key = feg_level >> 16;
     const std::int64_t e = feg_level >> 25;
     if (key != filter_key) {
@@ -302,7 +302,7 @@ std::int32_t Channel::filter(std::int32_t x) {
     return y1;
 }
 
-void Channel::render(Output& out) {
+[[gnu::always_inline]] inline void Channel::render(Output& out) {
     if (!playing) {
         out = {0, 0, 0};
         return;
@@ -326,28 +326,10 @@ void Channel::render(Output& out) {
     }
 }
 
-void Channel::mix(std::int32_t& left, std::int32_t& right, bool traced) {
+[[gnu::always_inline]] inline void Channel::mix(std::int32_t& left, std::int32_t& right,
+                                              bool traced) {
     if (traced) {
-        const probe::Window& trace = probe::window();
-        const std::uint32_t position_was = position;
-        const std::int32_t s0_was = s0;
-        const std::int32_t s1_was = s1;
-        const std::uint32_t fraction_was = fraction;
-        const std::int32_t level_was = aeg_level >> 16;
-        const std::uint32_t state_was = aeg_state;
-        Output out;
-        render(out);
-        const std::uint32_t play = reg16(reg::ch_play);
-        std::fprintf(trace.file,
-                     "  ch%02d fmt%u lp%u CA %5u LSA %5u LEA %5u s0 %6d s1 %6d fp %4u aeg %3d/%d "
-                     "TL %3u flt%d L %6d R %6d dsp %7d\n",
-                     static_cast<int>(index), (play >> 7) & 3, (play >> 9) & 1, position_was,
-                     loop_start, loop_end, s0_was, s1_was, fraction_was, level_was,
-                     static_cast<int>(state_was), reg16(reg::ch_level) >> 8,
-                     static_cast<int>(filter_on), out.left, out.right, out.send);
-        left += out.left;
-        right += out.right;
-        *send += out.send;
+        mix_traced(left, right);
         return;
     }
     Output out;
@@ -355,6 +337,37 @@ void Channel::mix(std::int32_t& left, std::int32_t& right, bool traced) {
     left += out.left;
     right += out.right;
     *send += out.send;
+}
+
+void Channel::mix_traced(std::int32_t& left, std::int32_t& right) {
+    const probe::Window& trace = probe::window();
+    const std::uint32_t position_was = position;
+    const std::int32_t s0_was = s0;
+    const std::int32_t s1_was = s1;
+    const std::uint32_t fraction_was = fraction;
+    const std::int32_t level_was = aeg_level >> 16;
+    const std::uint32_t state_was = aeg_state;
+    Output out;
+    render(out);
+    const std::uint32_t play = reg16(reg::ch_play);
+    std::fprintf(trace.file,
+                 "  ch%02d fmt%u lp%u CA %5u LSA %5u LEA %5u s0 %6d s1 %6d fp %4u aeg %3d/%d "
+                 "TL %3u flt%d L %6d R %6d dsp %7d\n",
+                 static_cast<int>(index), (play >> 7) & 3, (play >> 9) & 1, position_was,
+                 loop_start, loop_end, s0_was, s1_was, fraction_was, level_was,
+                 static_cast<int>(state_was), reg16(reg::ch_level) >> 8,
+                 static_cast<int>(filter_on), out.left, out.right, out.send);
+    left += out.left;
+    right += out.right;
+    *send += out.send;
+}
+
+// Here rather than beside the mixer, so that the channel's whole sample path is compiled
+// together.
+void SoundGenerator::mix_channels(std::int32_t& left, std::int32_t& right, bool traced) {
+    for (std::uint32_t i = 0; i < channel_count; ++i) {
+        if (channels[i].playing) channels[i].mix(left, right, traced);
+    }
 }
 
 }  // namespace korvid::aica

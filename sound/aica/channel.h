@@ -17,6 +17,7 @@ enum SampleKind : std::uint32_t {
 };
 
 inline constexpr std::int32_t envelope_silent = 0x3FF0000;  // attenuation 1023 x 65536
+inline constexpr std::uint32_t channel_count = 64;
 
 // One sound channel: its sample stepper, envelopes, filter and LFO, all derived from its
 // 128-byte register block when the registers are written.
@@ -127,6 +128,7 @@ struct SoundGenerator::Channel {
 
     // Renders one sample into the dry sums and the effect send; `traced` writes its probe line.
     void mix(std::int32_t& left, std::int32_t& right, bool traced);
+    void mix_traced(std::int32_t& left, std::int32_t& right);
     // The sample's left, right and effect send (zero when not playing), then one sample on.
     void render(Output& out);
 };

@@ -66,6 +66,12 @@ void SoundGenerator::decode_program() {
         set(w3, 8, DspStep::adreb);
         set(w3, 7, DspStep::nxadr);
         s.flags = f;
+        s.iwa_slot = (f & DspStep::iwt) ? s.iwa : 64;
+        s.doubles = s.shift == 1 || s.shift == 2;
+        s.saturates = s.shift <= 1;
+        s.memory = (i & 1) && (f & (DspStep::mrd | DspStep::mwt));
+        s.keep_b = (f & DspStep::zero) ? 0 : -1;
+        s.negate_b = (f & DspStep::negb) && !(f & DspStep::zero) ? -1 : 0;
         program_empty = false;
         step_count = static_cast<std::int32_t>(i) + 1;
     }
@@ -75,11 +81,25 @@ void SoundGenerator::run_dsp() {
     if (program_dirty) decode_program();
     if (program_empty) return;
 
+    // INPUTS by IRA: MEMS (updated by IWT during the pass, slot 64 a sink for the steps without
+    // it), MIXS << 4, EXTS << 8, then zeros.
+    std::int32_t inputs_by_ira[65];
+    std::memcpy(inputs_by_ira, mems, sizeof mems);
+    for (std::uint32_t n = 0; n < 16; ++n)
+        inputs_by_ira[32 + n] = static_cast<std::int32_t>(static_cast<std::uint32_t>(mixs[n]) << 4);
+    for (std::uint32_t n = 0; n < 2; ++n) {
+        std::int32_t ext;
+        std::memcpy(&ext, registers + reg::exts + 4 * n, 4);
+        inputs_by_ira[48 + n] = static_cast<std::int32_t>(static_cast<std::uint32_t>(ext) << 8);
+    }
+    std::fill(inputs_by_ira + 50, inputs_by_ira + 65, 0);
+
     std::int32_t acc = 0;
     std::int32_t y_reg = 0;
     std::int32_t frc_reg = 0;
     std::int32_t adrs_reg = 0;
     std::int32_t read_buffer[4] = {};
+    std::int32_t no_temp_write = 0;
     const std::uint32_t origin = static_cast<std::uint32_t>(mdec_ct);
     const auto t = [this, origin](std::uint32_t a) -> std::int32_t& {
         return temp[(a + origin) & 127];
@@ -92,73 +112,42 @@ void SoundGenerator::run_dsp() {
             acc = wrap(std::int64_t{t0} + ((std::int64_t{frc_reg} * t0) >> 12));
             continue;
         }
+        const std::uint32_t flags = s.flags;
 
-        std::int32_t inputs = 0;
-        if (s.ira < 32) {
-            inputs = mems[s.ira];
-        } else if (s.ira < 48) {
-            inputs = wrap(std::int64_t{mixs[s.ira - 32]} * 16);
-        } else if (s.ira < 50) {
-            std::int32_t ext;
-            std::memcpy(&ext, registers + reg::exts + 4 * (s.ira - 48), 4);
-            inputs = wrap(std::int64_t{ext} * 256);
-        }
+        const std::int32_t inputs = inputs_by_ira[s.ira];
+        inputs_by_ira[s.iwa_slot] = read_buffer[i & 3];
 
-        if (s.flags & DspStep::iwt) mems[s.iwa] = read_buffer[i & 3];
+        const std::int32_t temp_read = t(s.tra);
+        const auto b_source =
+            static_cast<std::uint32_t>((flags & DspStep::bsel) ? acc : temp_read) &
+            static_cast<std::uint32_t>(s.keep_b);
+        const auto negate = static_cast<std::uint32_t>(s.negate_b);
+        const auto b = static_cast<std::int32_t>((b_source ^ negate) - negate);
+        const std::int32_t x = (flags & DspStep::xsel) ? inputs : temp_read;
+        const std::int32_t coefficient =
+            static_cast<std::int16_t>(reg::read16(registers, reg::coef + 4 * i)) >> 3;
+        const std::int32_t from_y_reg = (s.ysel & 1) ? (y_reg >> 4) & 0xFFF : y_reg >> 11;
+        const std::int32_t from_step = (s.ysel & 1) ? coefficient : frc_reg;
+        const std::int32_t y = (s.ysel & 2) ? from_y_reg : from_step;
+        y_reg = (flags & DspStep::yrl) ? inputs : y_reg;
 
-        std::int32_t b = 0;
-        if (!(s.flags & DspStep::zero)) {
-            b = (s.flags & DspStep::bsel) ? acc : t(s.tra);
-            if (s.flags & DspStep::negb) b = wrap(-std::int64_t{b});
-        }
-        const std::int32_t x = (s.flags & DspStep::xsel) ? inputs : t(s.tra);
-        std::int32_t y;
-        switch (s.ysel) {
-            case 0:
-                y = frc_reg;
-                break;
-            case 1:
-                y = static_cast<std::int16_t>(reg::read16(registers, reg::coef + 4 * i)) >> 3;
-                break;
-            case 2:
-                y = y_reg >> 11;
-                break;
-            default:
-                y = (y_reg >> 4) & 0xFFF;
-                break;
-        }
-        if (s.flags & DspStep::yrl) y_reg = inputs;
+        const std::int64_t widened = std::int64_t{acc} << s.doubles;
+        const std::int32_t shifted = s.saturates ? clamp24(widened) : wrap(widened);
+        *((flags & DspStep::twt) ? &t(s.twa) : &no_temp_write) = shifted;
+        if (flags & DspStep::frcl) frc_reg = s.shift == 3 ? shifted & 0xFFF : shifted >> 11;
 
-        std::int32_t shifted;
-        switch (s.shift) {
-            case 0:
-                shifted = clamp24(acc);
-                break;
-            case 1:
-                shifted = clamp24(std::int64_t{acc} * 2);
-                break;
-            case 2:
-                shifted = wrap(std::int64_t{acc} * 2);
-                break;
-            default:
-                shifted = acc;
-                break;
-        }
-        if (s.flags & DspStep::twt) t(s.twa) = shifted;
-        if (s.flags & DspStep::frcl) frc_reg = s.shift == 3 ? shifted & 0xFFF : shifted >> 11;
-
-        if ((i & 1) && (s.flags & (DspStep::mrd | DspStep::mwt))) {
+        if (s.memory) {
             std::uint32_t a = reg::read16(registers, reg::madrs + 4 * s.masa);
-            if (s.flags & DspStep::adreb) a += static_cast<std::uint32_t>(adrs_reg) & 0xFFF;
-            if (s.flags & DspStep::nxadr) a += 1;
+            if (flags & DspStep::adreb) a += static_cast<std::uint32_t>(adrs_reg) & 0xFFF;
+            if (flags & DspStep::nxadr) a += 1;
             const std::uint32_t word =
-                (s.flags & DspStep::table) ? a & 0xFFFF : (a + origin) & ring_mask;
+                (flags & DspStep::table) ? a & 0xFFFF : (a + origin) & ring_mask;
             std::uint8_t* at = sound_ram + ((word * 2 + ring_base) & 0x1FFFFE);
-            if (s.flags & DspStep::mrd) {
+            if (flags & DspStep::mrd) {
                 read_buffer[(i & 3) ^ 2] =
                     dsp::unpack(std::uint32_t{at[0]} | std::uint32_t{at[1]} << 8);
             }
-            if (s.flags & DspStep::mwt) {
+            if (flags & DspStep::mwt) {
                 const std::uint32_t packed = dsp::pack(shifted);
                 at[0] = static_cast<std::uint8_t>(packed);
                 at[1] = static_cast<std::uint8_t>(packed >> 8);
@@ -166,13 +155,14 @@ void SoundGenerator::run_dsp() {
         }
 
         acc = wrap(b + ((std::int64_t{x} * y) >> 12));
-        if (s.flags & DspStep::adrl) adrs_reg = s.shift == 3 ? shifted >> 12 : inputs >> 16;
-        if (s.flags & DspStep::ewt) {
+        if (flags & DspStep::adrl) adrs_reg = s.shift == 3 ? shifted >> 12 : inputs >> 16;
+        if (flags & DspStep::ewt) {
             reg::write16(registers, reg::efreg + 4 * s.ewa,
                          static_cast<std::uint32_t>(shifted >> 8) & 0xFFFF);
             reg::write16(registers, reg::efreg + 4 * s.ewa + 2, 0);
         }
     }
+    std::memcpy(mems, inputs_by_ira, sizeof mems);
 
     if (--mdec_ct == 0) mdec_ct = static_cast<std::int32_t>(ring_mask + 1);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 // Offsets into the sound processor's 32 KB register file (address & 0x7FFF). Registers are 16
 // bits wide at even offsets on 4-byte strides, little-endian.
@@ -68,11 +70,23 @@ inline constexpr std::uint32_t irq_software = 1u << 5;
 inline constexpr std::uint32_t irq_timer_a = 1u << 6;  // B and C follow
 inline constexpr std::uint32_t irq_sample = 1u << 10;
 
+// One 16-bit access on a little-endian host, which the compiler does not always make of the
+// two byte accesses.
 inline std::uint32_t read16(const std::uint8_t* file, std::uint32_t offset) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::uint16_t value;
+        std::memcpy(&value, file + offset, 2);
+        return value;
+    }
     return std::uint32_t{file[offset]} | std::uint32_t{file[offset + 1]} << 8;
 }
 
 inline void write16(std::uint8_t* file, std::uint32_t offset, std::uint32_t value) {
+    if constexpr (std::endian::native == std::endian::little) {
+        const auto half = static_cast<std::uint16_t>(value);
+        std::memcpy(file + offset, &half, 2);
+        return;
+    }
     file[offset] = static_cast<std::uint8_t>(value);
     file[offset + 1] = static_cast<std::uint8_t>(value >> 8);
 }

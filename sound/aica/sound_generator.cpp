@@ -13,7 +13,6 @@ namespace korvid::aica {
 
 namespace {
 
-constexpr std::uint32_t channel_count = 64;
 constexpr std::uint32_t mono = 1u << 15;    // register 0x2800
 constexpr std::uint32_t dac18b = 1u << 8;   // register 0x2800: the 18-bit converter
 constexpr float soft_clip_knee = 24576.0f;  // 0.75 of full scale
@@ -150,9 +149,7 @@ void SoundGenerator::mix_sample(std::int16_t& out_left, std::int16_t& out_right)
     std::int32_t left = 0;
     std::int32_t right = 0;
     std::memset(mixs, 0, sizeof mixs);
-    for (std::uint32_t i = 0; i < channel_count; ++i) {
-        if (channels[i].playing) channels[i].mix(left, right, traced);
-    }
+    mix_channels(left, right, traced);
     std::memset(registers + reg::exts, 0, 8);
     run_dsp();
 

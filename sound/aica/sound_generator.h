@@ -34,6 +34,17 @@ struct DspStep {
     std::uint8_t ysel = 0;   // Y source
     std::uint8_t shift = 0;  // output shift and saturation mode
     std::uint16_t flags = 0;
+
+    // The choices of a pass worked out once per decode, so that a step selects rather than
+    // branches: the MEMS slot IWT writes (the spare slot 64 without IWT), whether SHIFT doubles
+    // and whether it saturates, B's masks (kept: -1 unless ZERO; negated: -1 with NEGB) and
+    // whether the step reaches memory (odd steps with MRD or MWT).
+    std::uint8_t iwa_slot = 64;
+    std::uint8_t doubles = 0;
+    std::uint8_t saturates = 0;
+    std::uint8_t memory = 0;
+    std::int32_t keep_b = 0;
+    std::int32_t negate_b = 0;
 };
 
 // The sound processor's 64 channels, its effect processor and its mixer, over the register file
@@ -97,6 +108,8 @@ public:
 private:
     void decode_program();
     void add_effect_returns(std::int32_t& left, std::int32_t& right) const;
+    // Every playing channel's sample into the dry sums and its effect send (Channel::mix).
+    void mix_channels(std::int32_t& left, std::int32_t& right, bool traced);
 };
 
 }  // namespace korvid::aica

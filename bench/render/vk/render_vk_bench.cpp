@@ -187,6 +187,7 @@ void BM_Render10000Triangles(benchmark::State& state) {
     state.counters["cpu_ms"] = (parse_ms + render_ms) / n;
     state.counters["cpu_target_ms"] = 2.0;
     state.counters["strips"] = double(list.lists[list_opaque].size() + list.lists[list_translucent].size());
+    state.counters["draws"] = double(s.renderer.strip_draws);
 }
 
 BENCHMARK(BM_Render10000Triangles)->Arg(20)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
