@@ -33,7 +33,8 @@ Output captured(F f) {
 
 TEST(BindingsStore, NoFileMeansTheDefaultsSilently) {
     test::ScratchDir dir;
-    for (const std::string& path : {std::string(), dir.file("missing.txt")}) {
+    const std::string paths[] = {std::string(), dir.file("missing.txt")};
+    for (const std::string& path : paths) {
         Bindings b;
         const Output o = captured([&] { b = load_bindings_file(path); });
         EXPECT_EQ(b, default_bindings());
