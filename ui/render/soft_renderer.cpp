@@ -35,6 +35,12 @@ inline bool top_left(float xa, float ya, float xb, float yb, float sign) {
     return sign * (xb - xa) > 0;
 }
 
+// A rounded coordinate as a pixel index; beyond any target it is held at 2^40 either way,
+// where the conversion stays defined.
+inline int64_t pixel_index(float rounded) {
+    return int64_t(std::clamp(rounded, -0x1p40f, 0x1p40f));
+}
+
 // Nearest texel, clamped at the edges (NaN counts as the first texel).
 inline int32_t texel_index(float coordinate, int32_t size) {
     float scaled = coordinate * float(size);
@@ -160,12 +166,13 @@ void SoftRenderer::rasterize_triangle(const ui::Vertex& v0, const ui::Vertex& v1
     float x1 = v1.x + translation.x, y1 = v1.y + translation.y;
     float x2 = v2.x + translation.x, y2 = v2.y + translation.y;
     float area = (x1 - x0) * (y2 - y0) - (x2 - x0) * (y1 - y0);
-    if (std::fabs(area) < 1e-6f) return;
+    // An area beyond float, or a corner at infinity or NaN, leaves nothing defined to draw.
+    if (!std::isfinite(area) || std::fabs(area) < 1e-6f) return;
 
-    int64_t bx0 = int64_t(std::floor(std::min({x0, x1, x2})));
-    int64_t bx1 = int64_t(std::ceil(std::max({x0, x1, x2})));
-    int64_t by0 = int64_t(std::floor(std::min({y0, y1, y2})));
-    int64_t by1 = int64_t(std::ceil(std::max({y0, y1, y2})));
+    int64_t bx0 = pixel_index(std::floor(std::min({x0, x1, x2})));
+    int64_t bx1 = pixel_index(std::ceil(std::max({x0, x1, x2})));
+    int64_t by0 = pixel_index(std::floor(std::min({y0, y1, y2})));
+    int64_t by1 = pixel_index(std::ceil(std::max({y0, y1, y2})));
     bx0 = std::max(bx0, clip.x0);
     by0 = std::max(by0, clip.y0);
     bx1 = std::min(bx1, clip.x1);
@@ -194,8 +201,8 @@ void SoftRenderer::rasterize_triangle(const ui::Vertex& v0, const ui::Vertex& v1
                 }
             }
             if (left > right) continue;
-            int64_t start = std::max<int64_t>(bx0, int64_t(std::ceil(left - 0.5f)));
-            int64_t end = std::min<int64_t>(bx1, int64_t(std::ceil(right - 0.5f)));
+            int64_t start = std::max(bx0, pixel_index(std::ceil(left - 0.5f)));
+            int64_t end = std::min(bx1, pixel_index(std::ceil(right - 0.5f)));
             uint32_t* row = pixels_.data() + size_t(y) * width_;
             if (v0.a == 255) {
                 fill(row + start, row + std::max(start, end), flat_colour);
@@ -228,8 +235,8 @@ void SoftRenderer::rasterize_triangle(const ui::Vertex& v0, const ui::Vertex& v1
             }
         }
         if (left > right) continue;
-        int64_t first = std::max<int64_t>(bx0, int64_t(std::floor(left - 0.5f)) - 1);
-        int64_t last = std::min<int64_t>(bx1, int64_t(std::ceil(right - 0.5f)) + 1);
+        int64_t first = std::max(bx0, pixel_index(std::floor(left - 0.5f)) - 1);
+        int64_t last = std::min(bx1, pixel_index(std::ceil(right - 0.5f)) + 1);
         uint32_t* row = pixels_.data() + size_t(y) * width_;
         for (int64_t x = first; x < last; ++x) {
             float px = float(x) + 0.5f;
