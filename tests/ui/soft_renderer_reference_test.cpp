@@ -169,7 +169,7 @@ struct Reference {
     }
 };
 
-// One random scene: a target, textures, and draws of random geometry.
+// Random pieces of scenes: coordinates, colours, vertices and textures.
 class Scene {
 public:
     explicit Scene(uint32_t seed) : random_(seed) {}
@@ -229,6 +229,7 @@ public:
         return t;
     }
 
+private:
     std::mt19937 random_;
 };
 
@@ -247,6 +248,7 @@ std::string describe(const std::vector<Vertex>& vertices, const std::vector<int>
     return out.str();
 }
 
+// The renderer and the reference side by side over one random background.
 class Renderers {
 public:
     Renderers(Scene& scene, uint32_t width, uint32_t height) : scene_(scene) {
