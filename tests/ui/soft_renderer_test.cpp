@@ -2,6 +2,7 @@
 // loading, and the compositing of an overlay onto a frame.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "png/png.h"
@@ -236,6 +237,38 @@ TEST(SoftRenderer, DegenerateOrIncompleteGeometryDrawsNothing) {
     r.release_geometry(g);
     EXPECT_EQ(at(r, 0, 0), rgba(5, 5, 5, 255));
     r.render_geometry(0, {0, 0}, 0);
+}
+
+// A corner far beyond any target still bounds the edges that cross it; a corner at infinity or
+// NaN draws nothing, with or without a texture.
+TEST(SoftRenderer, CornersFarAwayOrNotFinite) {
+    const uint8_t texel[4] = {255, 255, 255, 255};
+    struct Row {
+        const char* name;
+        float far_x, far_y;
+        bool covers;
+    } rows[] = {{"far right", 1e30f, 0, true},
+                {"infinite", INFINITY, 0, false},
+                {"not a number", NAN, 0, false},
+                {"not a number down", 0, NAN, false}};
+    for (const Row& row : rows) {
+        for (bool textured : {false, true}) {
+            SoftRenderer r;
+            r.resize(8, 4);
+            ui::TextureHandle t = textured ? r.generate_texture(texel, {1, 1}) : 0;
+            Vertex v[3] = {vertex(0, 0, rgba(9, 9, 9, 255)),
+                           vertex(row.far_x, row.far_y, rgba(9, 9, 9, 255)),
+                           vertex(0, 4, rgba(9, 9, 9, 255))};
+            int idx[3] = {0, 1, 2};
+            ui::GeometryHandle g = r.compile_geometry(v, 3, idx, 3);
+            r.render_geometry(g, {0, 0}, t);
+            r.release_geometry(g);
+            // The edge to (1e30, 0) crosses every row far to the right of the target.
+            for (uint32_t p : r.pixels())
+                ASSERT_EQ(p, row.covers ? rgba(9, 9, 9, 255) : 0u) << row.name << " " << textured;
+            if (t) r.release_texture(t);
+        }
+    }
 }
 
 TEST(SoftRenderer, LoadTexturePremultipliesWithRounding) {

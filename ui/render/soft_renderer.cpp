@@ -6,6 +6,7 @@
 
 #include "png/png.h"
 #include "ui/render/premultiplied.h"
+#include "ui/render/split_rect.h"
 
 namespace lanterix::frontend {
 
@@ -34,6 +35,12 @@ inline bool top_left(float xa, float ya, float xb, float yb, float sign) {
     return sign * (xb - xa) > 0;
 }
 
+// A rounded coordinate as a pixel index; beyond any target it is held at 2^40 either way,
+// where the conversion stays defined.
+inline int64_t pixel_index(float rounded) {
+    return int64_t(std::clamp(rounded, -0x1p40f, 0x1p40f));
+}
+
 // Nearest texel, clamped at the edges (NaN counts as the first texel).
 inline int32_t texel_index(float coordinate, int32_t size) {
     float scaled = coordinate * float(size);
@@ -42,10 +49,11 @@ inline int32_t texel_index(float coordinate, int32_t size) {
     return int32_t(scaled);
 }
 
-// An opaque span, eight pixels a store where it can.
+// An opaque span, sixteen pixels a copy where it can.
 inline void fill(uint32_t* begin, uint32_t* end, uint32_t colour) {
-    const uint32_t block[8] = {colour, colour, colour, colour, colour, colour, colour, colour};
-    for (; end - begin >= 8; begin += 8) std::memcpy(begin, block, sizeof(block));
+    uint32_t block[16];
+    std::fill(block, block + 16, colour);
+    for (; end - begin >= 16; begin += 16) std::memcpy(begin, block, sizeof(block));
     for (; begin < end; ++begin) *begin = colour;
 }
 
@@ -76,14 +84,30 @@ void SoftRenderer::render_geometry(ui::GeometryHandle geometry, ui::Vector2f tra
     const auto* g = reinterpret_cast<const Geometry*>(geometry);
     if (!g || pixels_.empty()) return;
     const auto* t = reinterpret_cast<const Texture*>(texture);
-    size_t count = g->vertices.size();
-    for (size_t i = 0; i + 2 < g->indices.size(); i += 3) {
-        int i0 = g->indices[i], i1 = g->indices[i + 1], i2 = g->indices[i + 2];
-        if (i0 < 0 || i1 < 0 || i2 < 0 || size_t(i0) >= count || size_t(i1) >= count ||
-            size_t(i2) >= count)
-            continue;
-        rasterize_triangle(g->vertices[size_t(i0)], g->vertices[size_t(i1)],
-                           g->vertices[size_t(i2)], translation, t);
+    if (t && (t->width <= 0 || t->height <= 0)) t = nullptr;
+    const PixelBox clip = clip_box();
+    if (clip.empty()) return;
+    const size_t count = g->vertices.size(), indices = g->indices.size();
+    auto vertex = [&](size_t i) -> const ui::Vertex* {
+        int index = g->indices[i];
+        return index >= 0 && size_t(index) < count ? &g->vertices[size_t(index)] : nullptr;
+    };
+    for (size_t i = 0; i + 2 < indices; i += 3) {
+        const ui::Vertex* v[6] = {vertex(i), vertex(i + 1), vertex(i + 2)};
+        if (!v[0] || !v[1] || !v[2]) continue;
+        if (i + 5 < indices) {
+            for (size_t k = 3; k < 6; ++k) v[k] = vertex(i + k);
+            SplitRect rect;
+            PairShape shape =
+                v[3] && v[4] && v[5] ? classify_pair(v, translation, clip, rect) : PairShape::other;
+            if (shape == PairShape::outside_clip ||
+                (shape == PairShape::split_rect &&
+                 (t ? draw_textured_rect(rect, *t, clip) : draw_flat_rect(rect, clip)))) {
+                i += 3;
+                continue;
+            }
+        }
+        rasterize_triangle(*v[0], *v[1], *v[2], translation, t, clip);
     }
 }
 
@@ -137,28 +161,22 @@ void SoftRenderer::set_scissor_region(ui::Rectangle region) {
 
 void SoftRenderer::rasterize_triangle(const ui::Vertex& v0, const ui::Vertex& v1,
                                       const ui::Vertex& v2, ui::Vector2f translation,
-                                      const Texture* texture) {
+                                      const Texture* texture, const PixelBox& clip) {
     float x0 = v0.x + translation.x, y0 = v0.y + translation.y;
     float x1 = v1.x + translation.x, y1 = v1.y + translation.y;
     float x2 = v2.x + translation.x, y2 = v2.y + translation.y;
     float area = (x1 - x0) * (y2 - y0) - (x2 - x0) * (y1 - y0);
-    if (std::fabs(area) < 1e-6f) return;
+    // An area beyond float, or a corner at infinity or NaN, leaves nothing defined to draw.
+    if (!std::isfinite(area) || std::fabs(area) < 1e-6f) return;
 
-    int64_t bx0 = int64_t(std::floor(std::min({x0, x1, x2})));
-    int64_t bx1 = int64_t(std::ceil(std::max({x0, x1, x2})));
-    int64_t by0 = int64_t(std::floor(std::min({y0, y1, y2})));
-    int64_t by1 = int64_t(std::ceil(std::max({y0, y1, y2})));
-    int64_t cx0 = 0, cy0 = 0, cx1 = width_, cy1 = height_;
-    if (scissor_enabled_) {
-        cx0 = std::max<int64_t>(0, scissor_[0]);
-        cy0 = std::max<int64_t>(0, scissor_[1]);
-        cx1 = std::min<int64_t>(width_, scissor_[2]);
-        cy1 = std::min<int64_t>(height_, scissor_[3]);
-    }
-    bx0 = std::max(bx0, cx0);
-    by0 = std::max(by0, cy0);
-    bx1 = std::min(bx1, cx1);
-    by1 = std::min(by1, cy1);
+    int64_t bx0 = pixel_index(std::floor(std::min({x0, x1, x2})));
+    int64_t bx1 = pixel_index(std::ceil(std::max({x0, x1, x2})));
+    int64_t by0 = pixel_index(std::floor(std::min({y0, y1, y2})));
+    int64_t by1 = pixel_index(std::ceil(std::max({y0, y1, y2})));
+    bx0 = std::max(bx0, clip.x0);
+    by0 = std::max(by0, clip.y0);
+    bx1 = std::min(bx1, clip.x1);
+    by1 = std::min(by1, clip.y1);
     if (bx0 >= bx1 || by0 >= by1) return;
 
     bool flat = v0.r == v1.r && v0.r == v2.r && v0.g == v1.g && v0.g == v2.g && v0.b == v1.b &&
@@ -170,15 +188,6 @@ void SoftRenderer::rasterize_triangle(const ui::Vertex& v0, const ui::Vertex& v1
     if (flat && !texture) {
         // Span path: each row's span between its edge crossings, upper ends included.
         const float xs[3] = {x0, x1, x2}, ys[3] = {y0, y1, y2};
-        // A large translucent area blends through tables of the rule for its one colour.
-        bool tables = v0.a != 255 && (bx1 - bx0) * (by1 - by0) >= 4096;
-        uint8_t table[4][256];
-        if (tables) {
-            for (uint32_t v = 0; v < 256; ++v) {
-                uint32_t blended = blend_over(v | v << 8 | v << 16 | v << 24, flat_colour);
-                for (int c = 0; c < 4; ++c) table[c][v] = uint8_t(blended >> (c * 8));
-            }
-        }
         for (int64_t y = by0; y < by1; ++y) {
             float yc = float(y) + 0.5f;
             float left = INFINITY, right = -INFINITY;
@@ -192,21 +201,13 @@ void SoftRenderer::rasterize_triangle(const ui::Vertex& v0, const ui::Vertex& v1
                 }
             }
             if (left > right) continue;
-            int64_t start = std::max<int64_t>(bx0, int64_t(std::ceil(left - 0.5f)));
-            int64_t end = std::min<int64_t>(bx1, int64_t(std::ceil(right - 0.5f)));
+            int64_t start = std::max(bx0, pixel_index(std::ceil(left - 0.5f)));
+            int64_t end = std::min(bx1, pixel_index(std::ceil(right - 0.5f)));
             uint32_t* row = pixels_.data() + size_t(y) * width_;
             if (v0.a == 255) {
                 fill(row + start, row + std::max(start, end), flat_colour);
-            } else if (tables) {
-                for (int64_t x = start; x < end; ++x) {
-                    uint32_t d = row[x];
-                    row[x] = uint32_t(table[0][d & 0xff]) |
-                             uint32_t(table[1][(d >> 8) & 0xff]) << 8 |
-                             uint32_t(table[2][(d >> 16) & 0xff]) << 16 |
-                             uint32_t(table[3][d >> 24]) << 24;
-                }
             } else {
-                for (int64_t x = start; x < end; ++x) blend(row[x], flat_colour);
+                blend_span(row + start, size_t(std::max(start, end) - start), flat_colour);
             }
         }
         return;
@@ -234,8 +235,8 @@ void SoftRenderer::rasterize_triangle(const ui::Vertex& v0, const ui::Vertex& v1
             }
         }
         if (left > right) continue;
-        int64_t first = std::max<int64_t>(bx0, int64_t(std::floor(left - 0.5f)) - 1);
-        int64_t last = std::min<int64_t>(bx1, int64_t(std::ceil(right - 0.5f)) + 1);
+        int64_t first = std::max(bx0, pixel_index(std::floor(left - 0.5f)) - 1);
+        int64_t last = std::min(bx1, pixel_index(std::ceil(right - 0.5f)) + 1);
         uint32_t* row = pixels_.data() + size_t(y) * width_;
         for (int64_t x = first; x < last; ++x) {
             float px = float(x) + 0.5f;
@@ -273,6 +274,33 @@ void SoftRenderer::rasterize_triangle(const ui::Vertex& v0, const ui::Vertex& v1
                   pack(std::min(r, 255u), std::min(g, 255u), std::min(b, 255u), std::min(a, 255u)));
         }
     }
+}
+
+bool SoftRenderer::draw_flat_rect(const SplitRect& rect, const PixelBox& clip) {
+    // Each row of the rectangle crosses the two triangles' vertical edges at exactly `left`
+    // and `right` and their diagonal at a point computed twice, once by each triangle. The
+    // exact crossing lies at least 1 / (2 height) from any half-pixel unless it is on one,
+    // where both computations are exact; their roundings stay below (4 |x| + 1) 2^-24, so
+    // below that bound both round to the same pixel and the spans tile the row.
+    const double reach = std::max(std::fabs(rect.left), std::fabs(rect.right));
+    if ((4 * reach + 1) * double(rect.bottom - rect.top) >= 0x1p23) return false;
+    const PixelBox box = pixels_inside(rect, clip);
+    if (rect.colour == 0 || box.empty()) return true;
+    for (int64_t y = box.y0; y < box.y1; ++y) {
+        uint32_t* row = pixels_.data() + size_t(y) * width_;
+        if (rect.colour >> 24 == 255) {
+            fill(row + box.x0, row + box.x1, rect.colour);
+        } else {
+            blend_span(row + box.x0, size_t(box.x1 - box.x0), rect.colour);
+        }
+    }
+    return true;
+}
+
+PixelBox SoftRenderer::clip_box() const {
+    if (!scissor_enabled_) return {0, 0, width_, height_};
+    return {std::max<int64_t>(0, scissor_[0]), std::max<int64_t>(0, scissor_[1]),
+            std::min<int64_t>(width_, scissor_[2]), std::min<int64_t>(height_, scissor_[3])};
 }
 
 }  // namespace lanterix::frontend

@@ -10,6 +10,9 @@
 
 namespace lanterix::frontend {
 
+struct PixelBox;
+struct SplitRect;
+
 class SoftRenderer : public ui::RenderInterface {
 public:
     ~SoftRenderer() override;
@@ -41,8 +44,15 @@ private:
         int32_t width = 0, height = 0;
         std::vector<uint32_t> pixels;
     };
+    // The target, or the part of it inside the scissor.
+    PixelBox clip_box() const;
+    // The triangle, drawn inside `clip`, the clip box.
     void rasterize_triangle(const ui::Vertex& a, const ui::Vertex& b, const ui::Vertex& c,
-                            ui::Vector2f translation, const Texture* texture);
+                            ui::Vector2f translation, const Texture* texture, const PixelBox& clip);
+    // A rectangle's two triangles drawn row by row with the pixels rasterize_triangle gives
+    // them; false, with nothing drawn, where that sameness is not certain.
+    bool draw_flat_rect(const SplitRect& rect, const PixelBox& clip);
+    bool draw_textured_rect(const SplitRect& rect, const Texture& texture, const PixelBox& clip);
 
     std::vector<uint32_t> pixels_;
     uint32_t width_ = 0, height_ = 0;
