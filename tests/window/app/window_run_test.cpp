@@ -89,16 +89,22 @@ protected:
         command.insert(command.end(), args.begin(), args.end());
         for (auto& variable : run_environment(dir.path())) env.push_back(std::move(variable));
         if (keys.empty()) return checked(run_command(command, env, dir.path().string()));
-        // The program's standard error also goes to $RUN_ERR, so that a script can wait for
-        // the program's own lines.
+        // The program's output goes to $RUN_OUT and $RUN_ERR first, so that a script can wait
+        // for the program's own lines: `until_line FILE PATTERN` waits as long as the program
+        // runs, a minute at most (a guard against a hang, however slowly a busy machine runs).
         std::string script =
-            "RUN_ERR=$(mktemp)\n"
-            "\"$0\" \"$@\" 2>\"$RUN_ERR\" & p=$!\n"
+            "RUN_OUT=$(mktemp); RUN_ERR=$(mktemp)\n"
+            "\"$0\" \"$@\" >\"$RUN_OUT\" 2>\"$RUN_ERR\" & p=$!\n"
+            "until_line() { n=0; until grep -q \"$2\" \"$1\"; do "
+            "kill -0 $p 2>/dev/null || return; n=$((n + 1)); [ $n -lt 1200 ] || return; "
+            "sleep 0.05; done; }\n"
             // Waits for the window as long as the program runs, however slowly it starts.
             "until W=$(xdotool search --onlyvisible --name '^Korvid Recomp$' | head -n 1); "
             "[ -n \"$W\" ]; do kill -0 $p 2>/dev/null || break; sleep 0.05; done\n"
             "xdotool windowfocus --sync \"$W\"\n" +
-            keys + "\nwait $p\nstatus=$?\ncat \"$RUN_ERR\" >&2\nrm -f \"$RUN_ERR\"\nexit $status\n";
+            keys +
+            "\nwait $p\nstatus=$?\ncat \"$RUN_OUT\"\ncat \"$RUN_ERR\" >&2\n"
+            "rm -f \"$RUN_OUT\" \"$RUN_ERR\"\nexit $status\n";
         command.insert(command.begin(), {"sh", "-c", script});
         return checked(run_command(command, env, dir.path().string()));
     }
@@ -174,17 +180,15 @@ TEST_F(WindowRun, ASecondRunPreparesThePipelinesTheFirstMade) {
 }
 
 TEST_F(WindowRun, AResizedWindowGetsANewSwapchain) {
-    // Each resize waits for the program's swapchain line of the one before, however slowly a busy
-    // machine runs it (a minute at most, against a hang); then the window is closed. The size SDL reports for the window may lag
-    // behind the surface's, so only the swapchain's own size is checked.
+    // Each resize waits for the program's swapchain line of the one before; then the window is
+    // closed. The size SDL reports for the window may lag behind the surface's, so only the
+    // swapchain's own size is checked.
     const ProgramResult r = run(
         "window_boot_render.bin", {"--max-frames", "100000"},
         {{"KORVID_SWAPCHAIN_TRACE", "1"}},
-        "until_line() { n=0; until grep -q \"^$1\" \"$RUN_ERR\"; do "
-        "kill -0 $p 2>/dev/null || return; n=$((n + 1)); [ $n -lt 1200 ] || return; "
-        "sleep 0.05; done; }\n"
-        "sleep 0.3; xdotool windowsize \"$W\" 800 500; until_line 'swapchain: 800x500 '\n"
-        "xdotool windowsize \"$W\" 640 360; until_line 'swapchain: 640x360 '\n"
+        "sleep 0.3; xdotool windowsize \"$W\" 800 500\n"
+        "until_line \"$RUN_ERR\" '^swapchain: 800x500 '\n"
+        "xdotool windowsize \"$W\" 640 360; until_line \"$RUN_ERR\" '^swapchain: 640x360 '\n"
         "xdotool key Escape");
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_NE(line_starting(r.err, "swapchain: 800x500 (window "), "") << r.err;
@@ -250,8 +254,10 @@ TEST_F(WindowRun, ACaptureWritesItsFiveFiles) {
 TEST_F(WindowRun, HostKeysTakeShotsAndEscapeClosesTheWindow) {
     const ProgramResult r =
         run("window_boot_picture.bin", {"--max-frames", "1200"}, {},
-            "sleep 0.5; xdotool keydown F12; sleep 0.2; xdotool keyup F12; sleep 0.2; "
-            "xdotool keydown F11; sleep 0.2; xdotool keyup F11; sleep 0.2; "
+            "sleep 0.5; xdotool keydown F12; sleep 0.2; xdotool keyup F12\n"
+            "until_line \"$RUN_OUT\" '^wrote screenshot-000.ppm'\n"
+            "xdotool keydown F11; sleep 0.2; xdotool keyup F11\n"
+            "until_line \"$RUN_OUT\" '^captured capture-000'\n"
             "xdotool keydown Escape; sleep 0.2; xdotool keyup Escape");
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_NE(line_starting(r.out, "wrote screenshot-000.ppm: presented frame "), "") << r.out;
@@ -281,7 +287,8 @@ TEST_F(WindowRun, AQuickTapOfAShotKeyWritesOneShot) {
                 fs::remove(entry.path());
         const ProgramResult r =
             run("window_boot_picture.bin", {"--max-frames", "1200"}, {},
-                std::string("sleep 0.5; xdotool key ") + c.key + "; sleep 0.5; xdotool key Escape");
+                std::string("sleep 0.5; xdotool key ") + c.key + "; until_line \"$RUN_OUT\" '" +
+                    c.line + "'; xdotool key Escape");
         EXPECT_EQ(r.code, 0) << r.err;
         EXPECT_TRUE(has_line(r.out, "stop: the window was closed")) << r.out;
         EXPECT_NE(line_starting(r.out, c.line), "") << c.key << "\n" << r.out;
