@@ -92,16 +92,23 @@ std::string SettingsStore::get(const std::string& key, const std::string& fallba
 }
 
 bool SettingsStore::get_bool(const std::string& key, bool fallback) const {
-    const std::string text = get(key);
+    return setting_bool(get(key), fallback);
+}
+
+int SettingsStore::get_int(const std::string& key, int fallback) const {
+    return setting_int(get(key), fallback);
+}
+
+bool setting_bool(const std::string& text, bool fallback) {
     if (text == "1" || text == "on" || text == "yes" || text == "true") return true;
     if (text == "0" || text == "false" || text == "off" || text == "no") return false;
     return fallback;
 }
 
-int SettingsStore::get_int(const std::string& key, int fallback) const {
-    const std::string text = get(key);
+int setting_int(const std::string& text, int fallback) {
     if (text.empty()) return fallback;
     char* end = nullptr;
+    // 64 bits even where long has 32, so that saturation keeps the sign of the text.
     const long long value = std::strtoll(text.c_str(), &end, 0);
     if (end == text.c_str() || *end != '\0') return fallback;
     if (value > INT_MAX) return INT_MAX;

@@ -50,6 +50,10 @@ private:
     bool dirty_ = false;
 };
 
+// How a value's text reads as a switch and as a number (the rules of get_bool and get_int).
+bool setting_bool(const std::string& text, bool fallback);
+int setting_int(const std::string& text, int fallback);
+
 // The process-wide store, empty until the start-up arguments load it.
 SettingsStore& settings_store();
 

@@ -10,6 +10,7 @@
 #include "ui/menu/controls_slots.h"
 #include "ui/menu/markup.h"
 #include "ui/menu/menu_ui.h"
+#include "ui/text/utf8.h"
 
 namespace lanterix::frontend {
 
@@ -63,21 +64,7 @@ constexpr AxisGlyph axis_glyphs[] = {
 
 std::string utf8(char32_t c) {
     std::string out;
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
+    ui::append_utf8(out, c);
     return out;
 }
 

@@ -14,22 +14,11 @@ std::string SettingsEdits::get(const std::string& key, const std::string& fallba
 }
 
 int SettingsEdits::get_int(const std::string& key, int fallback) const {
-    const std::string text = get(key, "");
-    if (text.empty()) return fallback;
-    char* end = nullptr;
-    // 64 bits even where long has 32, so that saturation keeps the sign of the text.
-    const long long value = std::strtoll(text.c_str(), &end, 0);
-    if (end == text.c_str() || *end != '\0') return fallback;
-    if (value > INT_MAX) return INT_MAX;
-    if (value < INT_MIN) return INT_MIN;
-    return int(value);
+    return setting_int(get(key, ""), fallback);
 }
 
 bool SettingsEdits::get_bool(const std::string& key, bool fallback) const {
-    const std::string text = get(key, "");
-    if (text == "1" || text == "on" || text == "yes" || text == "true") return true;
-    if (text == "0" || text == "false" || text == "off" || text == "no") return false;
-    return fallback;
+    return setting_bool(get(key, ""), fallback);
 }
 
 void SettingsEdits::set(const std::string& key, const std::string& value) {

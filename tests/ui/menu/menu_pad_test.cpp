@@ -8,7 +8,7 @@
 #include <functional>
 #include <thread>
 
-#include "tests/ui/menu/menu_fixture.h"
+#include "tests/ui/menu/pad_menu_fixture.h"
 #include "window/sdl/gamepad.h"
 #include "window/sdl/sdl.h"
 
@@ -17,43 +17,13 @@ namespace {
 
 namespace sdl = korvid::sdl;
 
-class PadSequence : public MenuTest {
+class PadSequence : public PadMenuTest {
 protected:
-    static void SetUpTestSuite() {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
-        ASSERT_EQ(sdl::init_window_video(), 0) << sdl::error();
-        ASSERT_EQ(sdl::init_subsystem(sdl::init_gamepad), 0) << sdl::error();
-    }
-    static void TearDownTestSuite() { sdl::quit(); }
-
-    ~PadSequence() override {
-        for (sdl::Gamepad* pad : opened) sdl::close_gamepad(pad);
-    }
-
-    // Hands SDL's events to the menu, opening pads as the host does, until `done` holds; false
-    // after five seconds without it.
-    bool pump_until(const std::function<bool()>& done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (std::chrono::steady_clock::now() < end) {
-            sdl::Event event;
-            while (sdl::poll_event(event)) {
-                seen.push_back(event.type);
-                consumed.push_back(menu->handle(event, map_point));
-                if (event.type == sdl::EventType::gamepad_added) open(event.gamepad);
-                if (event.type == sdl::EventType::gamepad_axis &&
-                    event.pad_axis == sdl::pad_axis::left_y)
-                    left_y = event.axis_value;
-            }
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return false;
-    }
-    void open(int32_t instance) {
-        for (int i = 0; i < sdl::joystick_count(); ++i) {
-            if (sdl::device_instance_id(i) != instance) continue;
-            if (sdl::Gamepad* pad = sdl::open_gamepad(i)) opened.push_back(pad);
-        }
+    void on_event(const sdl::Event& event, bool used) override {
+        seen.push_back(event.type);
+        consumed.push_back(used);
+        if (event.type == sdl::EventType::gamepad_axis && event.pad_axis == sdl::pad_axis::left_y)
+            left_y = event.axis_value;
     }
     bool saw(sdl::EventType type, bool consumed_it) {
         for (size_t i = 0; i < seen.size(); ++i) {
@@ -62,7 +32,6 @@ protected:
         return false;
     }
 
-    std::vector<sdl::Gamepad*> opened;
     std::vector<sdl::EventType> seen;
     std::vector<bool> consumed;
     int16_t left_y = 0;  // the last value the menu was given

@@ -7,7 +7,7 @@
 #include <functional>
 #include <thread>
 
-#include "tests/ui/menu/menu_fixture.h"
+#include "tests/ui/menu/pad_menu_fixture.h"
 #include "window/input/bindings_file.h"
 #include "window/sdl/gamepad.h"
 #include "window/sdl/sdl.h"
@@ -20,38 +20,8 @@ using korvid::input::Binding;
 using korvid::input::BindingKind;
 using korvid::input::PadControl;
 
-class PadCapture : public MenuTest {
+class PadCapture : public PadMenuTest {
 protected:
-    static void SetUpTestSuite() {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
-        ASSERT_EQ(sdl::init_window_video(), 0) << sdl::error();
-        ASSERT_EQ(sdl::init_subsystem(sdl::init_gamepad), 0) << sdl::error();
-    }
-    static void TearDownTestSuite() { sdl::quit(); }
-    ~PadCapture() override {
-        for (sdl::Gamepad* p : opened) sdl::close_gamepad(p);
-    }
-
-    // Hands SDL's events to the menu, opening pads as the host does, until `done` holds; false
-    // after five seconds without it (a guard against a hang, not a measure of speed).
-    bool pump_until(const std::function<bool()>& done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (std::chrono::steady_clock::now() < end) {
-            sdl::Event event;
-            while (sdl::poll_event(event)) {
-                menu->handle(event, map_point);
-                if (event.type == sdl::EventType::gamepad_added) {
-                    for (int i = 0; i < sdl::joystick_count(); ++i) {
-                        if (sdl::device_instance_id(i) != event.gamepad) continue;
-                        if (sdl::Gamepad* p = sdl::open_gamepad(i)) opened.push_back(p);
-                    }
-                }
-            }
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return false;
-    }
     // Opens the controller profile's editor and starts a capture of A's first box.
     void start_capture(sdl::VirtualGamepad& pad) {
         start();
@@ -69,8 +39,6 @@ protected:
             korvid::test::read_text(dir.path() / "bindings.txt"), nullptr);
         return b.gamepad[PadControl::a];
     }
-
-    std::vector<sdl::Gamepad*> opened;
 };
 
 TEST_F(PadCapture, AButtonOfTheControllerIsBound) {
