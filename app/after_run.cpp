@@ -140,9 +140,8 @@ void write_after_run_output(const RunSettings& settings, const char* program, Bo
     korvid::System& system = *c.system;
     korvid::mem::DcMemory& memory = system.memory;
     const GameConfig& config = boot.config;
-    // The guest's rounding mode is still set on this thread; printed times must round normally.
-    korvid::host_fpu::set_round_toward_zero(false);
-    korvid::host_fpu::set_flush_denormals(false);
+    // The guest's modes may still be set on this thread; printed times must round normally.
+    const korvid::host_fpu::NearestRounding rounding;
 
     if (system.scheduler.profile && wall_seconds > 0) {
         print_host_profile(system.scheduler, c.live != nullptr, wall_seconds);

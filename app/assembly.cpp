@@ -9,6 +9,7 @@
 #include "console/flash/flash.h"
 #include "console/host/extension.h"
 #include "guest/runtime/env.h"
+#include "guest/runtime/host_fpu.h"
 #include "window/live/live.h"
 
 namespace {
@@ -139,6 +140,9 @@ int assemble_console(const RunSettings& settings, BootStage& boot, Console& c) {
 
     system.install();
     c.bios->boot(config.entry);
+    // The boot left the guest's floating-point modes on this thread for a run here; what
+    // follows (window, Vulkan device, audio, extensions) is host code.
+    const korvid::host_fpu::NearestRounding rounding;
 
     c.ip_bin.assign(memory.main_ram + kIpBinOffset, memory.main_ram + kIpBinOffset + kIpBinBytes);
 

@@ -12,6 +12,7 @@
 #include "app/run.h"
 #include "app/window_run.h"
 #include "console/host/extension.h"
+#include "guest/runtime/host_fpu.h"
 
 int tovask_main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
@@ -43,6 +44,8 @@ int tovask_main(int argc, char** argv) {
     // window's events flowing; without one it always runs here.
     const auto start = std::chrono::steady_clock::now();
     if (!run_threaded(console, run)) run_game(run);
+    // A run on this thread left the guest's floating-point modes on it.
+    const korvid::host_fpu::NearestRounding rounding;
     detach_run_hooks(console);
     for (korvid::host::Extension* e : korvid::host::extensions()) {
         e->on_stop(system, console.stop_reason);

@@ -50,6 +50,7 @@ struct FinishGuard {
 }  // namespace
 
 void finish_game_thread(bool profiling) {
+    const korvid::host_fpu::NearestRounding rounding;
     g_guest_thread_cpu_time = t_run_counter.read();
     if (profiling) stop_host_profiler();
 }
@@ -61,7 +62,11 @@ ThreadCpuTime guest_thread_cpu_time() {
 void run_game(RunContext& run) {
     t_run_counter.start();
     const bool profiling = run.profile_path && !run.profile_path->empty();
-    if (profiling) start_host_profiler(*run.profile_path, run.profile_interval);
+    if (profiling) {
+        // The sampling thread starts with this thread's floating-point modes.
+        const korvid::host_fpu::NearestRounding rounding;
+        start_host_profiler(*run.profile_path, run.profile_interval);
+    }
     FinishGuard finish{profiling};
     try {
         if (run.interpret) {

@@ -6,6 +6,7 @@
 
 #include "console/core/system.h"
 #include "console/host/extension.h"
+#include "guest/runtime/host_fpu.h"
 
 namespace {
 
@@ -72,6 +73,7 @@ void stop_on_first_ta_write(bool& ta_seen) {
 
 void vblank_tick(korvid::System& system, const std::vector<PressStep>& schedule,
                  VblankTargets& targets) {
+    const korvid::host_fpu::NearestRounding rounding;
     for (korvid::host::Extension* e : korvid::host::extensions()) e->on_frame(system);
     if (!schedule.empty() && targets.buttons) {
         *targets.buttons = static_cast<uint16_t>(~press_mask(schedule, system.spg.frame_count));
@@ -80,7 +82,9 @@ void vblank_tick(korvid::System& system, const std::vector<PressStep>& schedule,
 }
 
 void forward_rumble(const RumbleSink& sink, uint32_t port, float strength, uint32_t duration) {
-    if (sink) sink(port, strength, duration);
+    if (!sink) return;
+    const korvid::host_fpu::NearestRounding rounding;
+    sink(port, strength, duration);
 }
 
 void rtc_tick(uint32_t& seconds, korvid::System& system, int32_t event) {
@@ -99,6 +103,7 @@ void watchdog_tick(WatchdogState& s, korvid::System& system, uint64_t now) {
                            static_cast<unsigned long long>(memory.write_count));
     }
     if (!*s.unmapped_reported && memory.faults.total != 0) {
+        const korvid::host_fpu::NearestRounding rounding;
         *s.unmapped_reported = true;
         const korvid::sh4::GuestContext& ctx = system.ctx;
         std::fprintf(stderr,

@@ -11,6 +11,7 @@
 #include "console/host/extension.h"
 #include "console/host/frontend_hooks.h"
 #include "guest/runtime/env.h"
+#include "guest/runtime/host_fpu.h"
 #include "window/input/bindings_path.h"
 #include "window/live/live.h"
 
@@ -174,6 +175,8 @@ void close_window_host(Console& c) {
 
 bool run_threaded(Console& c, RunContext& run) {
     if (!c.live || korvid::env_switch("KORVID_SINGLE_THREAD")) return false;
+    // This thread only serves the window from here; the game thread sets the guest's modes.
+    const korvid::host_fpu::NearestRounding rounding;
     korvid::render::vk::Window& window = c.live->window;
     window.threaded = true;
     std::atomic<bool> done{false};

@@ -3,8 +3,8 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "app/nearest_rounding.h"
 #include "console/host/checked_file.h"
+#include "guest/runtime/host_fpu.h"
 
 namespace korvid::diag {
 
@@ -39,7 +39,7 @@ void ProfileTable::add_sample(const uint64_t* frames, unsigned count, ModuleName
 }
 
 bool ProfileTable::write(const std::string& path, double seconds, uint32_t interval_us) const {
-    const NearestRounding rounding;
+    const korvid::host_fpu::NearestRounding rounding;
     char header[160];
     std::snprintf(
         header, sizeof header,
@@ -59,7 +59,7 @@ bool ProfileTable::write(const std::string& path, double seconds, uint32_t inter
 
 void finish_profile(const ProfileTable& table, const std::string& path, double seconds,
                     uint32_t interval_us) {
-    const NearestRounding rounding;
+    const korvid::host_fpu::NearestRounding rounding;
     const auto samples = static_cast<unsigned long long>(table.samples());
     if (table.write(path, seconds, interval_us)) {
         const double rate = seconds > 0 ? static_cast<double>(samples) / seconds : 0.0;

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "app/nearest_rounding.h"
 #include "app/report/aica_counters.h"
 #include "app/report/image_compare.h"
 #include "app/report/report_text.h"
+#include "guest/runtime/host_fpu.h"
 
 namespace {
 
@@ -223,7 +223,7 @@ std::string build_report(const korvid::System& system, const korvid::hle::Bios& 
                          const korvid::holly::G2Dma& g2_dma,
                          const korvid::holly::SysBlock& sys_block, const korvid::sh4::Dmac& dmac,
                          ThreadCpuTime game_thread) {
-    const NearestRounding rounding;
+    const korvid::host_fpu::NearestRounding rounding;
     std::string out;
     append_timing(out, system, stop_reason, host_seconds, game_thread);
     append_cpu(out, system, bios);

@@ -1,6 +1,7 @@
 // A settings page of about 300 elements with text at 1280x720: milliseconds per full layout
-// (cascade and layout) and per render through SoftRenderer. The overlay redraws within a frame
-// when both together stay under 4 ms.
+// (cascade and layout), per regeneration of its rows from markup (parsing, cascade and layout)
+// and per render through SoftRenderer. The overlay redraws within a frame when layout and
+// render together stay under 4 ms.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -58,6 +59,19 @@ void BM_FullLayout(benchmark::State& state) {
     state.counters["elements"] = double(f.elements);
 }
 BENCHMARK(BM_FullLayout)->Unit(benchmark::kMillisecond);
+
+void BM_Regenerate(benchmark::State& state) {
+    Fixture& f = fixture();
+    ui::Element* list = f.document->get_element_by_id("list");
+    std::string rows = ui::test::sample_rows(kRows);
+    for (auto _ : state) {
+        // The menus rebuild their rows from one markup string on every change.
+        list->set_inner_rml(rows);
+        f.context.update();
+    }
+    state.counters["elements"] = double(f.elements);
+}
+BENCHMARK(BM_Regenerate)->Unit(benchmark::kMillisecond);
 
 void BM_Render(benchmark::State& state) {
     Fixture& f = fixture();

@@ -175,6 +175,8 @@ void Core::on_render(korvid::render::DisplayList& list) {
 
     snapshot.aspect = aspect > aspect_widened ? aspect : aspect_4_3;
     snapshot.frame = ++snapshot_serial_;
+    for (hud::Box& box : snapshot.boxes) box.overrides_generation = overrides_generation_;
+    for (hud::Box& box : snapshot.strips) box.overrides_generation = overrides_generation_;
     snapshot.port_overrides = port_overrides_.size();
     snapshot.player_overrides = player_overrides_.size();
     snapshot.unsaved = unsaved_;

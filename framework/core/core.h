@@ -75,6 +75,8 @@ public:
     const std::vector<hud::HudOverride>& overrides() const { return overrides_; }
     const std::string& status() const { return status_; }
     bool unsaved() const { return unsaved_; }
+    // Grows by one whenever the active override list is rebuilt.
+    std::uint64_t overrides_generation() const { return overrides_generation_; }
     std::uint64_t hud_corrected() const { return hud_corrected_; }
     std::uint64_t sharp_quads() const { return sharp_quads_; }
     void set_player_overrides_path(const std::filesystem::path& path) {
@@ -86,6 +88,7 @@ private:
     void rebuild_overrides();
     void read_live_settings();
     hud::HudOverride& player_override_for(const hud::Box& box);
+    bool current_box(const hud::Box& seen, hud::Box& box);
     bool too_wide(const hud::Box& box) const;
     frontend::OverlayConfig overlay_config();
 
@@ -104,6 +107,7 @@ private:
     std::vector<hud::HudOverride> port_overrides_;
     std::vector<hud::HudOverride> player_overrides_;
     std::vector<hud::HudOverride> overrides_;
+    std::uint64_t overrides_generation_ = 0;
     std::filesystem::path port_overrides_path_;
     std::filesystem::path player_overrides_path_;
     bool unsaved_ = false;

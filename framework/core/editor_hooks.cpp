@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -15,6 +16,13 @@ constexpr const char* kTooWideEdit =
     "separately.";
 constexpr const char* kTooWideAnchor =
     "this outline spans the screen: it is several elements chained together";
+constexpr const char* kStaleEdit =
+    "this element changed before the edit arrived: edit it again on the next frame";
+
+float hud_max_width() {
+    const GameDescriptor* descriptor = registered_game();
+    return descriptor ? descriptor->hud.max_width : 600.0f;
+}
 
 void print_refusal(const hud::Box& box) {
     std::printf("hud editor: refused an override over %.0f,%.0f-%.0f,%.0f (too large)\n",
@@ -29,6 +37,22 @@ hud::HudOverride entry_over(const hud::Box& box) {
                   std::ceil(box.source[2]) + 2.0f, std::ceil(box.source[3]) + 2.0f};
     entry.tcw = box.tcw;
     return entry;
+}
+
+// Whether the entry takes the box's element as the HUD pass matches a primitive: its rectangle
+// holds the centre and its texture words, when it names any, hold the box's.
+bool claims(const hud::HudOverride& entry, const hud::Box& box) {
+    if (box.source[2] - box.source[0] > hud_max_width() && !entry.full) return false;
+    const float cx = (box.source[0] + box.source[2]) * 0.5f;
+    const float cy = (box.source[1] + box.source[3]) * 0.5f;
+    if (!(entry.rect[0] <= cx && cx <= entry.rect[2] && entry.rect[1] <= cy &&
+          cy <= entry.rect[3])) {
+        return false;
+    }
+    return std::all_of(box.tcw.begin(), box.tcw.end(), [&](std::uint32_t word) {
+        return entry.tcw.empty() ||
+               std::find(entry.tcw.begin(), entry.tcw.end(), word) != entry.tcw.end();
+    });
 }
 
 }  // namespace
@@ -51,12 +75,36 @@ hud::HudOverride& Core::player_override_for(const hud::Box& box) {
 
 bool Core::too_wide(const hud::Box& box) const {
     if (box.override_index >= std::int64_t(port_overrides_.size())) return false;
-    const GameDescriptor* descriptor = registered_game();
-    const float max_width = descriptor ? descriptor->hud.max_width : 600.0f;
-    return box.source[2] - box.source[0] > max_width;
+    return box.source[2] - box.source[0] > hud_max_width();
 }
 
-void Core::edit_box(const hud::Box& box, hud::Edit edit) {
+bool Core::current_box(const hud::Box& seen, hud::Box& box) {
+    box = seen;
+    if (seen.overrides_generation == overrides_generation_) return true;
+    // The list changed after the snapshot: its index may name another entry now, so the
+    // element's entry is looked up the way the next snapshot would find it.
+    box.overrides_generation = overrides_generation_;
+    const hud::HudOverride made = entry_over(seen);
+    for (std::size_t k = player_overrides_.size(); k-- > 0;) {
+        const hud::HudOverride& entry = player_overrides_[k];
+        if ((entry.rect == made.rect && entry.tcw == seen.tcw) || claims(entry, seen)) {
+            box.override_index = std::int32_t(port_overrides_.size() + k);
+            if (entry.anchor != hud::anchor_auto) box.anchor = entry.anchor;
+            return true;
+        }
+    }
+    // Automatic elements and port entries keep their index: the port's list never changes.
+    if (seen.override_index < std::int64_t(port_overrides_.size())) {
+        box.override_index = std::max<std::int32_t>(seen.override_index, -1);
+        return true;
+    }
+    status_ = kStaleEdit;
+    return false;
+}
+
+void Core::edit_box(const hud::Box& seen, hud::Edit edit) {
+    hud::Box box;
+    if (!current_box(seen, box)) return;
     if (edit != hud::Edit::reset && too_wide(box)) {
         status_ = kTooWideEdit;
         print_refusal(box);
@@ -100,8 +148,12 @@ void Core::edit_box(const hud::Box& box, hud::Edit edit) {
     rebuild_overrides();
 }
 
-void Core::set_anchor(const hud::Box& box, const std::string& anchor) {
+void Core::set_anchor(const hud::Box& seen, const std::string& anchor) {
     if (anchor == "none") return;
+    std::uint8_t code = hud::anchor_auto;
+    if (!hud::parse_anchor(anchor, code)) return;
+    hud::Box box;
+    if (!current_box(seen, box)) return;
     if (anchor == "auto" && box.in_hud) {
         if (box.override_index >= 0) {
             edit_box(box, hud::Edit::reset);
@@ -110,8 +162,6 @@ void Core::set_anchor(const hud::Box& box, const std::string& anchor) {
         }
         return;
     }
-    std::uint8_t code = hud::anchor_auto;
-    if (!hud::parse_anchor(anchor, code)) return;
     if (too_wide(box)) {
         status_ = kTooWideAnchor;
         print_refusal(box);

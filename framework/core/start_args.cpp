@@ -335,6 +335,7 @@ void Core::load_overrides(const fs::path& settings_folder) {
 }
 
 void Core::rebuild_overrides() {
+    ++overrides_generation_;
     overrides_ = port_overrides_;
     overrides_.insert(overrides_.end(), player_overrides_.begin(), player_overrides_.end());
 }

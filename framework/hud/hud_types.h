@@ -33,6 +33,9 @@ struct Box {
     bool in_hud = false;  // false for other 2D pieces the editor may add
     std::int32_t override_index = -1;  // into the active override list; -1 for none
     std::vector<std::uint32_t> tcw;    // texture words of its primitives, each once
+    // The generation of the active override list that `override_index` refers to: an edit made
+    // after the list changed finds its entry again instead of trusting the index.
+    std::uint64_t overrides_generation = 0;
 };
 
 // The HUD as one render showed it, handed to the HUD editor.

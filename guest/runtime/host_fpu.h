@@ -20,9 +20,10 @@ void set_flush_denormals(bool on);
 FlushModes flush_modes();
 
 // For its lifetime the thread rounds to nearest and keeps denormals, then returns to the modes
-// it had. Host code called on the game thread (the framework, a port's hooks) runs under the
-// guest's FPSCR modes otherwise, and its arithmetic would differ from what C++ and its constant
-// folding assume.
+// it had. The game thread keeps the guest's FPSCR modes for translated code and the interpreter;
+// every call from it into host code (the System's hooks, the window host, the renderer and the
+// Vulkan driver, audio output, the framework, a port's hooks, number formatting) runs inside one
+// of these, or its arithmetic would differ from what C++ and its constant folding assume.
 class NearestRounding {
 public:
     NearestRounding() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "guest/runtime/host_fpu.h"
 #include "render/vk/check.h"
 
 namespace korvid::render::vk {
@@ -103,6 +104,9 @@ VKAPI_ATTR VkBool32 VKAPI_CALL vk_debug_callback(VkDebugUtilsMessageSeverityFlag
 VkContext::~VkContext() { destroy(); }
 
 bool VkContext::create(const std::vector<const char*>& instance_extensions, bool validation) {
+    // A CPU driver's worker threads start with the floating-point modes of the thread that made
+    // the instance and device, and convert colours to bytes under them for the rest of the run.
+    const host_fpu::NearestRounding rounding;
     destroy();
     error.clear();
     VkApplicationInfo app{VK_STRUCTURE_TYPE_APPLICATION_INFO};

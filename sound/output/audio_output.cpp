@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "guest/runtime/env.h"
+#include "guest/runtime/host_fpu.h"
 #include "window/sdl/audio.h"
 #include "window/sdl/sdl.h"
 
@@ -69,6 +70,10 @@ void AudioOutput::push(std::int16_t left, std::int16_t right) {
     ++frames_pushed;
     if (pending.size() < 2 * block_frames) return;
 
+    // Samples arrive from the game thread under the guest's modes; the guard is taken once a
+    // block, where the rate control, the resampler and the playback queue run.
+    const host_fpu::NearestRounding rounding;
+
     const std::uint32_t queued = stream->queued_frames();
     if (queued == 0 && blocks_queued != 0) ++underruns;
     if (rate_control && target_queued != 0) {
@@ -92,6 +97,7 @@ void AudioOutput::push(std::int16_t left, std::int16_t right) {
 
 void AudioOutput::flush() {
     if (!stream || pending.empty()) return;
+    const host_fpu::NearestRounding rounding;
     queue_pending();
     pending.clear();
 }

@@ -8,6 +8,7 @@
 #include "console/core/system.h"
 #include "console/host/extension.h"
 #include "tests/support/files/scratch.h"
+#include "tests/support/fpu/guest_modes.h"
 
 namespace {
 
@@ -140,6 +141,52 @@ TEST(AppRunHooks, ForwardRumbleOnlyWithASink) {
     RumbleSink sink = [&](uint32_t port, float, uint32_t) { seen_port = port; };
     forward_rumble(sink, 2, 0.5f, 10);
     EXPECT_EQ(seen_port, 2u);
+}
+
+struct ModeRecordingExtension : korvid::host::Extension {
+    const char* name() const override { return "mode recording"; }
+    void on_frame(korvid::System&) override { host = korvid::test::host_modes(); }
+    bool host = false;
+};
+
+// The vertical-blank hook and the rumble sink are called from guest code; the extensions and the
+// window's gamepads behind them run under the host's modes, and the guest's return afterwards.
+TEST(AppRunHooks, HostCallsRunUnderTheHostsModes) {
+    korvid::System system;
+    ModeRecordingExtension ext;
+    korvid::host::extensions().push_back(&ext);
+    bool sink_host = false;
+    const RumbleSink sink = [&](uint32_t, float, uint32_t) {
+        sink_host = korvid::test::host_modes();
+    };
+    VblankTargets targets;
+    bool maple_host = false;
+    targets.maple_on_vblank = [&] { maple_host = korvid::test::host_modes(); };
+    {
+        const korvid::test::GuestModes guest;
+        vblank_tick(system, {}, targets);
+        EXPECT_TRUE(korvid::test::guest_modes());
+        forward_rumble(sink, 1, 0.5f, 10);
+        EXPECT_TRUE(korvid::test::guest_modes());
+    }
+    korvid::host::extensions().pop_back();
+    EXPECT_TRUE(ext.host);
+    EXPECT_TRUE(maple_host);
+    EXPECT_TRUE(sink_host);
+}
+
+// The first unmapped access is reported with the guest time rounded to nearest: 3342996 cycles
+// are 0.01671498 s, "0.016" when truncated.
+TEST_F(AppWatchdog, TheUnmappedLineRoundsToNearestUnderTheGuestsModes) {
+    system.memory.faults.record(0x0C000000, 4, false);
+    testing::internal::CaptureStderr();
+    {
+        const korvid::test::GuestModes guest;
+        tick(3342996);
+        EXPECT_TRUE(korvid::test::guest_modes());
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("(0.017 guest s)"), std::string::npos) << err;
 }
 
 TEST(AppRunHooks, FirstTaWriteStops) {

@@ -392,6 +392,41 @@ TEST_F(StartArgs, EarlySetAndAspectOptionsReachTheStore) {
     EXPECT_TRUE(store.dirty());
 }
 
+// `--aspect W:H` fixes the aspect only when W / H is above 4:3 plus 0.01; anything else, 4:3
+// itself included, leaves no override (0), whatever an earlier start had set.
+TEST_F(StartArgs, AspectOptionOverridesOnlyWidenedRatios) {
+    struct Row {
+        const char* value;
+        float override_aspect;
+        float committed;  // the override or 16:9 when widened, 4:3 for "4:3"
+    };
+    const Row rows[] = {
+        {"4:3", 0.0f, 1.3333334f},
+        {"8:6", 0.0f, 1.7777778f},
+        {"1.343:1", 0.0f, 1.7777778f},
+        {"27:20", 1.35f, 1.35f},
+        {"21:9", 21.0f / 9.0f, 21.0f / 9.0f},
+        {"0:9", 0.0f, 1.7777778f},
+        {"16:0", 0.0f, 1.7777778f},
+        {"-16:9", 0.0f, 1.7777778f},
+        {"wide", 0.0f, 1.7777778f},
+    };
+    fs::create_directories(bin());
+    for (const Row& row : rows) {
+        lanterix::SettingsStore settings;
+        lanterix::Core fresh{settings};
+        lanterix::aspect_override() = 2.0f;
+        std::vector<std::string> args{"prog", "--aspect", row.value, "--config", "c.toml"};
+        lanterix::StartHost host;
+        host.program_dir = bin();
+        host.launcher = FakeLauncher::run;
+        EXPECT_EQ(fresh.prepare_start(args, host), -1) << row.value;
+        EXPECT_EQ(settings.get("aspect"), row.value);
+        EXPECT_FLOAT_EQ(lanterix::aspect_override(), row.override_aspect) << row.value;
+        EXPECT_FLOAT_EQ(lanterix::committed_aspect(), row.committed) << row.value;
+    }
+}
+
 TEST_F(StartArgs, HudOverridesFromThePortAndThePlayer) {
     const fs::path game = dir.path() / "game";
     fs::create_directories(game);

@@ -7,6 +7,7 @@
 #include "tests/framework/display_lists.h"
 #include "tests/support/env/scoped_env.h"
 #include "tests/support/files/scratch.h"
+#include "tests/support/gtest/row_names.h"
 #include "window/sdl/events.h"
 
 namespace {
@@ -25,6 +26,10 @@ struct Option {
     const char* key;    // a setting the option stores, or null
     const char* value;  // its value
 };
+
+void PrintTo(const Option& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class CoreOptions : public CoreTest, public testing::WithParamInterface<Option> {};
 
@@ -58,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Option{"set_before_a_null", {"--set", nullptr}, 0, nullptr, nullptr},
                     Option{"launcher_is_not_taken_here", {"--launcher"}, 0, nullptr, nullptr},
                     Option{"unknown", {"--bogus", "1"}, 0, nullptr, nullptr}),
-    [](const testing::TestParamInfo<Option>& info) { return std::string(info.param.name); });
+    korvid::test::RowName());
 
 TEST_F(CoreTest, UsageNamesTheSettingsFile) {
     ScratchDir dir;
@@ -168,6 +173,10 @@ struct SaveRule {
     bool rewritten;
 };
 
+void PrintTo(const SaveRule& row, std::ostream* os) {
+    *os << row.name;
+}
+
 class CoreSaveRule : public CoreTest, public testing::WithParamInterface<SaveRule> {};
 
 TEST_P(CoreSaveRule, SettingsFileAtTheStop) {
@@ -199,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(
                     SaveRule{"override_then_applied_in_game", true, false, true, false, true},
                     SaveRule{"changed_during_the_run", false, false, false, true, true},
                     SaveRule{"override_then_changed", true, false, false, true, false}),
-    [](const testing::TestParamInfo<SaveRule>& info) { return std::string(info.param.name); });
+    korvid::test::RowName());
 
 // A save that fails at the stop says which file and why, instead of losing the changes silently.
 TEST_F(CoreTest, FailedSaveAtTheStopIsReported) {
@@ -254,6 +263,10 @@ struct RenderSwitch {
     bool corrected;
 };
 
+void PrintTo(const RenderSwitch& row, std::ostream* os) {
+    *os << row.name;
+}
+
 class CoreRenderSwitches : public CoreTest, public testing::WithParamInterface<RenderSwitch> {};
 
 TEST_P(CoreRenderSwitches, WhichPassesRun) {
@@ -288,7 +301,7 @@ INSTANTIATE_TEST_SUITE_P(
                      true},
         RenderSwitch{"sharp_setting_unreadable", true, 1.7777778f, nullptr, nullptr, "maybe",
                      true, true}),
-    [](const testing::TestParamInfo<RenderSwitch>& info) { return std::string(info.param.name); });
+    korvid::test::RowName());
 
 TEST_F(CoreTest, SnapshotsArePublishedOnlyWhileTheEditorIsShown) {
     register_port(FakePort::descriptor());

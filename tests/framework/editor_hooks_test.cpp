@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "tests/framework/core_fixture.h"
+#include "tests/framework/display_lists.h"
 #include "tests/support/env/scoped_env.h"
 #include "tests/support/files/scratch.h"
 
@@ -33,14 +34,15 @@ protected:
         ASSERT_EQ(core.port_overrides().size(), 2u);
     }
 
-    static hud::Box box(hud::Rect source, std::int32_t index, std::uint8_t anchor,
-                        bool in_hud = true) {
+    // A box as a snapshot of the current override list shows it.
+    hud::Box box(hud::Rect source, std::int32_t index, std::uint8_t anchor, bool in_hud = true) {
         hud::Box b;
         b.source = b.rect = source;
         b.override_index = index;
         b.anchor = anchor;
         b.in_hud = in_hud;
         b.tcw = {0x44};
+        b.overrides_generation = core.overrides_generation();
         return b;
     }
 
@@ -175,6 +177,122 @@ TEST_F(EditorHooks, FailedSaveKeepsTheChangesUnsaved) {
     EXPECT_EQ(core.status(), "save failed: " + message);
     EXPECT_TRUE(core.unsaved());
     EXPECT_FALSE(fs::exists(path));
+}
+
+// Edits from one snapshot after the list changed under them: each still reaches the entry of
+// its own element, as the next snapshot would show it.
+class StaleEdits : public EditorHooks {
+protected:
+    void SetUp() override {
+        EditorHooks::SetUp();
+        out_of([&] {
+            for (const hud::Rect& r : kPlaces) core.set_anchor(box(r, -1, hud::anchor_auto), "left");
+        });
+        ASSERT_EQ(core.player_overrides().size(), 3u);
+        // The snapshot after those edits: the three elements under the player's entries 2-4.
+        for (std::size_t i = 0; i < 3; ++i) {
+            seen.push_back(box(kPlaces[i], std::int32_t(2 + i), hud::anchor_left));
+        }
+    }
+    hud::Rect entry_rect(std::size_t i) const {
+        return {kPlaces[i][0] - 2, kPlaces[i][1] - 2, kPlaces[i][2] + 2, kPlaces[i][3] + 2};
+    }
+
+    static constexpr hud::Rect kPlaces[3] = {
+        {200, 100, 240, 120}, {300, 100, 340, 120}, {400, 100, 440, 120}};
+    std::vector<hud::Box> seen;
+};
+
+TEST_F(StaleEdits, EveryRebuildOfTheListIsANewGeneration) {
+    const std::uint64_t before = core.overrides_generation();
+    core.edit_box(seen[0], hud::Edit::cycle);
+    EXPECT_EQ(core.overrides_generation(), before + 1);
+    core.edit_box(box({10, 10, 20, 20}, -1, hud::anchor_auto), hud::Edit::reset);
+    EXPECT_EQ(core.overrides_generation(), before + 1) << "a reset that changes nothing";
+}
+
+TEST_F(StaleEdits, AResetDoesNotShiftALaterEditOntoTheNextEntry) {
+    core.edit_box(seen[0], hud::Edit::reset);
+    ASSERT_EQ(core.player_overrides().size(), 2u);
+    // Index 3 now names the third element's entry; the edit goes to the second's.
+    core.edit_box(seen[1], hud::Edit::cycle);
+    ASSERT_EQ(core.player_overrides().size(), 2u);
+    EXPECT_EQ(core.player_overrides()[0].rect, entry_rect(1));
+    EXPECT_EQ(core.player_overrides()[0].anchor, hud::anchor_center);
+    EXPECT_EQ(core.player_overrides()[1].rect, entry_rect(2));
+    EXPECT_EQ(core.player_overrides()[1].anchor, hud::anchor_left);
+    // Index 4 lies past the list now; the third element's entry is changed, none is added.
+    core.set_anchor(seen[2], "right");
+    ASSERT_EQ(core.player_overrides().size(), 2u);
+    EXPECT_EQ(core.player_overrides()[1].anchor, hud::anchor_right);
+    EXPECT_EQ(core.overrides().size(), 4u);
+    EXPECT_EQ(core.overrides()[3].anchor, hud::anchor_right);
+}
+
+TEST_F(StaleEdits, AnEditOfAnEntryThatIsGoneIsDropped) {
+    core.edit_box(seen[1], hud::Edit::reset);
+    ASSERT_EQ(core.player_overrides().size(), 2u);
+    const std::uint64_t generation = core.overrides_generation();
+    for (const hud::Edit edit : {hud::Edit::reset, hud::Edit::cycle, hud::Edit::add}) {
+        core.edit_box(seen[1], edit);
+        EXPECT_EQ(core.status(),
+                  "this element changed before the edit arrived: edit it again on the next frame");
+    }
+    core.set_anchor(seen[1], "center");
+    EXPECT_EQ(core.status(),
+              "this element changed before the edit arrived: edit it again on the next frame");
+    ASSERT_EQ(core.player_overrides().size(), 2u);
+    EXPECT_EQ(core.player_overrides()[0].rect, entry_rect(0));
+    EXPECT_EQ(core.player_overrides()[1].rect, entry_rect(2));
+    EXPECT_EQ(core.player_overrides()[0].anchor, hud::anchor_left);
+    EXPECT_EQ(core.player_overrides()[1].anchor, hud::anchor_left);
+    EXPECT_EQ(core.overrides_generation(), generation);
+}
+
+TEST_F(StaleEdits, CyclingAnAutomaticBoxTwiceMakesOneEntry) {
+    const hud::Box automatic = box({500, 200, 540, 220}, -1, hud::anchor_right);
+    core.edit_box(automatic, hud::Edit::cycle);
+    core.edit_box(automatic, hud::Edit::cycle);
+    ASSERT_EQ(core.player_overrides().size(), 4u);
+    EXPECT_EQ(core.player_overrides()[3].rect, (hud::Rect{498, 198, 542, 222}));
+    EXPECT_EQ(core.player_overrides()[3].anchor, hud::anchor_left)
+        << "right, then stretch, then left: each click goes one anchor further";
+    EXPECT_EQ(core.status(), "element set to left");
+}
+
+TEST_F(StaleEdits, ResetTwiceOfAPortEntryMasksItThenUnmasksIt) {
+    const hud::Box port = box({0, 0, 100, 50}, 0, hud::anchor_left);
+    core.edit_box(port, hud::Edit::reset);
+    ASSERT_EQ(core.player_overrides().size(), 4u);
+    EXPECT_EQ(core.status(), "port override masked: automatic anchor");
+    core.edit_box(port, hud::Edit::reset);
+    EXPECT_EQ(core.status(), "override removed");
+    EXPECT_EQ(core.player_overrides().size(), 3u);
+}
+
+// The render hook stamps every box of a snapshot with the list's generation.
+TEST_F(StaleEdits, SnapshotsCarryTheGenerationOfTheirList) {
+    lanterix::test::Scene scene;
+    scene.sprite(210, 105, 230, 115, 0.5f, 0x44).sprite(20, 300, 60, 320, 0.5f, 0x55);
+    korvid::render::DisplayList list = scene.list();
+    core.set_editor_active(true);
+    core.on_render(list);
+    hud::Snapshot out;
+    ASSERT_TRUE(core.take_snapshot(out));
+    ASSERT_EQ(out.boxes.size(), 2u);
+    ASSERT_EQ(out.strips.size(), 2u);
+    for (const std::vector<hud::Box>* boxes : {&out.boxes, &out.strips}) {
+        for (const hud::Box& b : *boxes) {
+            EXPECT_EQ(b.overrides_generation, core.overrides_generation());
+        }
+    }
+    const hud::Box& first = out.boxes[0].override_index == 2 ? out.boxes[0] : out.boxes[1];
+    ASSERT_EQ(first.override_index, 2);
+    core.edit_box(seen[0], hud::Edit::reset);
+    core.edit_box(first, hud::Edit::cycle);
+    EXPECT_EQ(core.status(),
+              "this element changed before the edit arrived: edit it again on the next frame");
+    EXPECT_EQ(core.player_overrides().size(), 2u);
 }
 
 }  // namespace

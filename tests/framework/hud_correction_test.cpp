@@ -5,6 +5,7 @@
 
 #include "framework/hud/hud_correction.h"
 #include "tests/framework/display_lists.h"
+#include "tests/support/gtest/row_names.h"
 
 namespace {
 
@@ -59,6 +60,10 @@ struct Detection {
     std::vector<HudOverride> overrides;
     std::vector<bool> corrected;  // per strip
 };
+
+void PrintTo(const Detection& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class HudDetection : public testing::TestWithParam<Detection> {};
 
@@ -141,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {override_over({0, 0, 100, 100}, hud::anchor_left),
                    override_over({0, 0, 100, 100}, hud::anchor_stretch)},
                   {false, true}}),
-    [](const testing::TestParamInfo<Detection>& info) { return std::string(info.param.name); });
+    korvid::test::RowName());
 
 TEST(HudCorrection, AtFourThirdsNothingMovesButEveryElementCounts) {
     const Scene scene = two_sprites_at(5);
@@ -165,6 +170,10 @@ struct Anchoring {
     float x0, x1;
     float line;
 };
+
+void PrintTo(const Anchoring& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class HudAnchorLine : public testing::TestWithParam<Anchoring> {};
 
@@ -198,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
                     centred("at_the_first_third", 213.33333f, 320),
                     centred("at_the_second_third", 426.66666f, 320),
                     centred("just_right_of_the_second_third", 427.0f, 640)),
-    [](const testing::TestParamInfo<Anchoring>& info) { return std::string(info.param.name); });
+    korvid::test::RowName());
 
 // Two pieces of one text row: alone the first would go left and the second to the middle.
 Scene text_row() {
@@ -235,6 +244,27 @@ TEST(HudGrouping, OverlappingRowsJoinWhenTheyAlmostTouch) {
     }
     ASSERT_EQ(r.snapshot.boxes.size(), 1u);
     EXPECT_EQ(r.snapshot.boxes[0].source, (hud::Rect{150, 100, 300, 130}));
+}
+
+// Three pieces of one row, each 5 apart: the outer two are too far apart to join directly
+// (gap 30 > 15), the middle one joins both but comes last in list order. Alone the left pair
+// would anchor at the left edge; together the row is centred at 215 and anchors in the middle.
+TEST(HudGrouping, AMiddlePieceListedLastJoinsItsRow) {
+    Pass r = run(Scene()
+                     .sprite(180, 100, 200, 110, 5)
+                     .sprite(230, 100, 250, 110, 5)
+                     .sprite(205, 100, 225, 110, 5));
+    const float lefts[3] = {180, 230, 205};
+    const float rights[3] = {200, 250, 225};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_FLOAT_EQ(x_extent(r.list, i).first, squeezed(lefts[i], 320)) << i;
+        EXPECT_FLOAT_EQ(x_extent(r.list, i).second, squeezed(rights[i], 320)) << i;
+    }
+    ASSERT_EQ(r.snapshot.boxes.size(), 1u);
+    EXPECT_EQ(r.snapshot.boxes[0].source, (hud::Rect{180, 100, 250, 110}));
+    EXPECT_EQ(r.snapshot.boxes[0].anchor, hud::anchor_center);
+    EXPECT_EQ(r.snapshot.strips.size(), 3u);
+    EXPECT_EQ(r.counter, 3u);
 }
 
 TEST(HudGrouping, FarApartOnOneRowStayApart) {

@@ -5,6 +5,7 @@
 
 #include "framework/hud/hud_overrides.h"
 #include "tests/support/files/scratch.h"
+#include "tests/support/gtest/row_names.h"
 
 namespace {
 
@@ -39,6 +40,10 @@ HudOverride make(lanterix::hud::Rect rect, std::uint8_t anchor, std::vector<std:
     o.tcw = std::move(tcw);
     o.full = full;
     return o;
+}
+
+void PrintTo(const Line& row, std::ostream* os) {
+    *os << row.name;
 }
 
 class HudOverridesLine : public testing::TestWithParam<Line> {};
@@ -93,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
         Line{"token_without_equals", "rect=1,2,3,4 anchor=left full\n", false, 0, {}},
         Line{"unknown_key", "rect=1,2,3,4 anchor=left size=2\n", false, 0, {}},
         Line{"rect_without_anchor", "rect=1,2,3,4\n", false, 0, {}}),
-    [](const testing::TestParamInfo<Line>& info) { return std::string(info.param.name); });
+    korvid::test::RowName());
 
 TEST(HudOverridesFile, BadLineKeepsTheEntriesBeforeIt) {
     ScratchDir dir;

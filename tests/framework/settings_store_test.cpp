@@ -5,6 +5,7 @@
 #include "framework/settings/settings_store.h"
 #include "tests/support/env/scoped_env.h"
 #include "tests/support/files/scratch.h"
+#include "tests/support/gtest/row_names.h"
 
 namespace {
 
@@ -56,6 +57,10 @@ struct Read {
     int int_value;     // get_int with the default -7
 };
 
+void PrintTo(const Read& row, std::ostream* os) {
+    *os << row.name;
+}
+
 class SettingsRead : public testing::TestWithParam<Read> {};
 
 TEST_P(SettingsRead, BoolAndInt) {
@@ -81,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Read{"above_32_bits", "99999999999", false, 2147483647},
                     Read{"below_32_bits", "-99999999999", false, -2147483647 - 1},
                     Read{"trailing_text", "12abc", false, -7}),
-    [](const testing::TestParamInfo<Read>& info) { return std::string(info.param.name); });
+    korvid::test::RowName());
 
 TEST(SettingsStoreSet, DirtyOnlyWhenAValueChanges) {
     SettingsStore store;
@@ -183,6 +188,10 @@ struct Folder {
     const char* expected;  // "@CWD" the current folder
 };
 
+void PrintTo(const Folder& row, std::ostream* os) {
+    *os << row.name;
+}
+
 class SettingsFolder : public testing::TestWithParam<Folder> {};
 
 TEST_P(SettingsFolder, PerUserFolderThenLanterixThenTheId) {
@@ -205,6 +214,6 @@ INSTANTIATE_TEST_SUITE_P(
                     Folder{"home", nullptr, nullptr, "/home/p", "/home/p/.config"},
                     Folder{"nothing", nullptr, nullptr, nullptr, "@CWD"},
                     Folder{"all_empty", nullptr, "", "", "@CWD"}),
-    [](const testing::TestParamInfo<Folder>& info) { return std::string(info.param.name); });
+    korvid::test::RowName());
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "framework/sharp_2d/sharp_2d.h"
 #include "tests/framework/display_lists.h"
+#include "tests/support/gtest/row_names.h"
 
 namespace {
 
@@ -53,6 +54,10 @@ struct Case {
     Scene scene;
     bool switched;
 };
+
+void PrintTo(const Case& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class Sharp2d : public testing::TestWithParam<Case> {};
 
@@ -116,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
              }()),
              false},
         Case{"two_volumes", quad(100, 50, 116, 66, 0, 0, 0.25f, 0.5f, two_volumes()), false}),
-    [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+    korvid::test::RowName());
 
 TEST(Sharp2dPass, CountsEveryListAndLeavesOtherWordsAlone) {
     Scene scene = texel_sprite();

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "tests/framework/core_fixture.h"
+#include "tests/support/gtest/row_names.h"
 
 namespace {
 
@@ -22,6 +23,10 @@ struct Target {
     float expected;
 };
 
+void PrintTo(const Target& row, std::ostream* os) {
+    *os << row.name;
+}
+
 class AspectTarget : public testing::TestWithParam<Target> {};
 
 TEST_P(AspectTarget, ClampedBetweenFourThirdsAndThePortsWidest) {
@@ -38,13 +43,17 @@ INSTANTIATE_TEST_SUITE_P(
                     Target{"override_beats_the_window", true, 1.6f, 21.0f / 9.0f, 21.0f / 9.0f},
                     Target{"window_wider_than_the_port", true, 48.0f / 9.0f, 0.0f, k329},
                     Target{"window_narrower_than_four_thirds", true, 1.25f, 0.0f, k43}),
-    [](const testing::TestParamInfo<Target>& info) { return std::string(info.param.name); });
+    korvid::test::RowName());
 
 struct Expanded {
     const char* name;
     std::vector<std::pair<const char*, const char*>> settings;
     bool expected;
 };
+
+void PrintTo(const Expanded& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class AspectExpanded : public CoreTest, public testing::WithParamInterface<Expanded> {};
 
@@ -69,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Expanded{"aspect_wins_over_the_older_key",
                              {{"aspect", "expanded"}, {"widescreen", "0"}},
                              true}),
-    [](const testing::TestParamInfo<Expanded>& info) { return std::string(info.param.name); });
+    korvid::test::RowName());
 
 TEST_F(CoreTest, NoWidescreenWithoutAnAspectCallback) {
     EXPECT_FALSE(lanterix::aspect_expanded(store, nullptr));

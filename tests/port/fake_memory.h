@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <vector>
 
 #include "guest/runtime/memory.h"
@@ -17,6 +18,15 @@ enum class Access {
     direct_reads,   // reads through the RAM pointer, writes virtual
     direct,         // reads and writes through the RAM pointer
 };
+
+// Rows of the tests run once per way of reaching the memory print as that way's name.
+inline void PrintTo(Access access, std::ostream* os) {
+    switch (access) {
+    case Access::virtual_only: *os << "virtual"; return;
+    case Access::direct_reads: *os << "direct_reads"; return;
+    case Access::direct: *os << "direct"; return;
+    }
+}
 
 class FakeMemory final : public korvid::Memory {
 public:

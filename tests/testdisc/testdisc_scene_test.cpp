@@ -20,6 +20,7 @@
 #include "tests/support/gtest/row_names.h"
 #include "tests/testdisc/guest/scene_layout.h"
 #include "tests/testdisc/guest/sound_layout.h"
+#include "tests/testdisc/hud_pieces.h"
 #include "tests/testdisc/sound_checks.h"
 
 namespace {
@@ -205,10 +206,10 @@ TEST_F(Scene, EveryKindOfGeometryReachesTheParser) {
             EXPECT_EQ(fog_mode(s.tsp), 2u) << "no fog elsewhere";
         }
 
-    // Translucent: three alpha-blended quads, each overlapping the next.
+    // Translucent: three alpha-blended quads, each overlapping the next, then the HUD's sprites.
     const std::vector<Strip>& translucent = list.lists[korvid::render::list_translucent];
-    ASSERT_EQ(translucent.size(), 3u);
-    for (size_t i = 0; i < translucent.size(); ++i) {
+    ASSERT_EQ(translucent.size(), 3u + HUD_PIECE_COUNT);
+    for (size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(translucent[i].tsp >> 29, 4u) << "source alpha";
         EXPECT_EQ((translucent[i].tsp >> 26) & 7, 5u) << "inverse source alpha";
         EXPECT_LT(list.vertices[translucent[i].first].base >> 24, 0xFFu);
@@ -254,6 +255,47 @@ TEST_F(Scene, EveryKindOfGeometryReachesTheParser) {
     const float f = korvid::render::fog_factor(fog, list.vertices[panel->first].z);
     EXPECT_GT(f, 0.25f);
     EXPECT_LT(f, 0.75f);
+}
+
+// The HUD as the port's HUD description sees it: flat sprites sharing a depth that nothing else
+// of the scene has, where the table puts them, in their own colours.
+TEST_F(Scene, TheHudIsFlatSpritesAtADepthOfItsOwn) {
+    expect_clean(*quiet_);
+    for (int which = 0; which < 2; ++which) {
+        SCOPED_TRACE(which);
+        const DisplayList list = parse(*quiet_, which, false);
+        const std::vector<Strip>& translucent = list.lists[korvid::render::list_translucent];
+        ASSERT_EQ(translucent.size(), 3u + HUD_PIECE_COUNT);
+        for (size_t i = 0; i < HUD_PIECE_COUNT; ++i) {
+            SCOPED_TRACE(i);
+            const Strip& s = translucent[3 + i];
+            const testdisc::HudPiece& piece = testdisc::kHudPieces[i];
+            EXPECT_EQ(s.pcw >> 29, 5u) << "a sprite";
+            EXPECT_FALSE(s.pcw & korvid::render::pcw::textured);
+            ASSERT_EQ(s.count, 4u);
+            for (uint32_t v = s.first; v < s.first + s.count; ++v) {
+                EXPECT_EQ(list.vertices[v].z, HUD_DEPTH);
+                EXPECT_EQ(list.vertices[v].base, piece.colour);
+            }
+            const Box b = box_of(list, s);
+            EXPECT_EQ(b.x0, piece.x0);
+            EXPECT_EQ(b.y0, piece.y0);
+            EXPECT_EQ(b.x1, piece.x1);
+            EXPECT_EQ(b.y1, piece.y1);
+        }
+        for (const std::vector<Strip>& strips : list.lists)
+            for (const Strip& s : strips) {
+                if (&strips == &translucent && &s >= &translucent[3]) continue;
+                for (uint32_t v = s.first; v < s.first + s.count; ++v)
+                    EXPECT_NE(list.vertices[v].z, HUD_DEPTH);
+            }
+    }
+    // Only the last piece, the rule across the screen, is wider than the port's widest HUD
+    // piece (600 units).
+    for (size_t i = 0; i < HUD_PIECE_COUNT; ++i) {
+        const testdisc::HudPiece& piece = testdisc::kHudPieces[i];
+        EXPECT_EQ(piece.x1 - piece.x0 > 600.0f, i + 1 == HUD_PIECE_COUNT) << i;
+    }
 }
 
 TEST_F(Scene, ItMovesFromOneRenderToTheNext) {

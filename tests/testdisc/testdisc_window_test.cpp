@@ -1,21 +1,27 @@
 // The test disc in a window, each run under an X server of its own with lavapipe and the Vulkan
-// validation layers: a screenshot of the scene against its golden image, the same frame from a
-// second run, the windowed run's sound, the report's counters, and the player moved by scripted
-// presses and by a virtual stick. After a deliberate change of the picture, run this test with
-// KORVID_REBASELINE=1 to rewrite golden/scene-frame-250.png, review it, then run it again without.
+// validation layers: a screenshot of the scene whose flat and blended areas and the player's ring
+// are checked against the colours the scene's own description gives, whose shaded objects are
+// compared with a golden image, the same frame from a second run, the windowed run's sound, the
+// report's counters, and the player moved by scripted presses and by a virtual stick. After a
+// deliberate change of the shaded objects, run this test with KORVID_REBASELINE=1 to rewrite
+// golden/scene-frame-250.png, review it, then run it again without.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "png/png.h"
 #include "tests/app/subprocess.h"
 #include "tests/support/files/scratch.h"
+#include "tests/support/gtest/row_names.h"
 #include "tests/testdisc/guest/scene_layout.h"
 #include "tests/testdisc/sound_checks.h"
 
@@ -35,8 +41,22 @@ constexpr const char* kPresses = "right@200,a@220";
 // The virtual stick held right for 10 guest frames from frame 200: 7 pixels a frame.
 constexpr const char* kStick = "200,10";
 constexpr int kStickStep = (255 - 128) / 16;
-// Largest difference per channel from the golden image.
+// Largest difference per channel from the golden image, where the picture is filtered or shaded.
 constexpr int kTolerance = 2;
+// An interpolated value this near halfway between two bytes may come out as either of them.
+constexpr double kTie = 0.02;
+
+// Where the golden frame is the reference: the spinning square's reach, the panel's swing and the
+// floor with its shadow (the player's sprite on it excepted).
+struct Box {
+    uint32_t x0, y0, x1, y1;
+    bool skip_player;
+};
+constexpr Box kShadedBoxes[] = {
+    {476, 46, 605, 175, false},
+    {30, 50, 241, 211, false},
+    {40, 300, 600, 460, true},
+};
 
 bool rebaselining() {
     const char* value = std::getenv("KORVID_REBASELINE");
@@ -168,7 +188,150 @@ uint64_t figure(const std::string& text, const std::string& pattern) {
     return std::stoull(m[1].str());
 }
 
-TEST(TestDiscWindow, TheSceneMatchesItsGoldenFrameAndRendersTheSameTwice) {
+// A pixel's red, green and blue.
+std::array<int, 3> pixel(const Picture& p, uint32_t x, uint32_t y) {
+    const uint8_t* q = p.rgb.data() + 3 * (size_t(y) * p.width + x);
+    return {q[0], q[1], q[2]};
+}
+
+std::array<int, 3> channels(uint32_t argb) {
+    return {int(argb >> 16 & 0xFF), int(argb >> 8 & 0xFF), int(argb & 0xFF)};
+}
+
+// The bytes a channel may show for an exact value: the nearest, or both neighbours where the
+// value lies so close to halfway that the interpolation's last bits decide.
+std::set<int> nearest_bytes(double v) {
+    const int low = int(std::floor(v));
+    if (std::abs(v - low - 0.5) < kTie) return {low, low + 1};
+    return {int(std::lround(v))};
+}
+
+// The background plane's colour on row y: its corners' colours interpolated from the top edge
+// to the bottom one at the pixel's centre.
+std::array<std::set<int>, 3> background_bytes(uint32_t y) {
+    const std::array<int, 3> top = channels(BACKGROUND_TOP), bottom = channels(BACKGROUND_BOTTOM);
+    std::array<std::set<int>, 3> out;
+    for (int c = 0; c < 3; ++c)
+        out[c] = nearest_bytes(top[c] + (bottom[c] - top[c]) * (y + 0.5) / 480.0);
+    return out;
+}
+
+// A translucent quad blended over what lies under it, source alpha and inverse source alpha:
+// Vulkan leaves a blend's last bit to the driver, so either neighbour of the exact value.
+std::array<std::set<int>, 3> blended_bytes(uint32_t argb,
+                                           const std::array<std::set<int>, 3>& under) {
+    const int alpha = int(argb >> 24);
+    const std::array<int, 3> source = channels(argb);
+    std::array<std::set<int>, 3> out;
+    for (int c = 0; c < 3; ++c)
+        for (int d : under[c]) {
+            const double v = (source[c] * alpha + d * (255 - alpha)) / 255.0;
+            out[c].insert(int(std::floor(v)));
+            out[c].insert(int(std::ceil(v)));
+        }
+    return out;
+}
+
+// "(r, g, b)" with each channel's allowed bytes joined by "|".
+std::string describe(const std::array<std::set<int>, 3>& bytes) {
+    std::string text = "(";
+    for (int c = 0; c < 3; ++c) {
+        if (c != 0) text += ", ";
+        bool first = true;
+        for (int b : bytes[c]) {
+            text += (first ? "" : "|") + std::to_string(b);
+            first = false;
+        }
+    }
+    return text + ")";
+}
+
+// A rectangle of the frame and the translucent colours blended over the background there.
+struct Region {
+    const char* name;
+    uint32_t x0, y0, x1, y1;       // half-open
+    std::vector<uint32_t> layers;  // back to front
+};
+void PrintTo(const Region& r, std::ostream* out) {
+    *out << r.name;
+}
+
+// Areas that hold the background and the same translucent quads at every frame of the scene: the
+// quads lie at (220, 70)-(360, 190), (290 + dx, 110)-(430 + dx, 230) with |dx| <= 60 and
+// (250, 150)-(390, 270) (scene_lists.c); the panel stays left of x 240, the spinning square right
+// of x 476 and above y 175, the floor from y 300 down. None reaches the screen's edges, where the
+// HUD lies.
+constexpr uint32_t kRed = TRANSLUCENT_RED, kGreen = TRANSLUCENT_GREEN, kBlue = TRANSLUCENT_BLUE;
+const Region kFlatRegions[] = {
+    {"background right of the quads", 394, 50, 472, 108, {}},
+    {"background below the quads", 394, 232, 472, 298, {}},
+    {"background below the square", 500, 178, 600, 298, {}},
+    {"background below the panel", 186, 214, 216, 298, {}},
+    {"red alone", 244, 72, 358, 108, {kRed}},
+    {"red under green", 352, 112, 358, 148, {kRed, kGreen}},
+    {"green alone", 362, 112, 368, 148, {kGreen}},
+    {"red under green under blue", 352, 152, 358, 188, {kRed, kGreen, kBlue}},
+    {"green under blue", 352, 192, 368, 228, {kGreen, kBlue}},
+    {"blue alone", 252, 232, 388, 268, {kBlue}},
+};
+
+class TestDiscWindowFlatArea : public testing::TestWithParam<Region> {};
+
+TEST_P(TestDiscWindowFlatArea, ShowsTheColoursTheSceneDescribes) {
+    const WindowRun& a = *quiet().first;
+    expect_clean(a);
+    const Region& r = GetParam();
+    size_t wrong = 0;
+    for (uint32_t y = r.y0; y < r.y1; ++y) {
+        std::array<std::set<int>, 3> expected = background_bytes(y);
+        for (uint32_t layer : r.layers) expected = blended_bytes(layer, expected);
+        for (uint32_t x = r.x0; x < r.x1; ++x) {
+            const std::array<int, 3> p = pixel(a.shot, x, y);
+            bool ok = true;
+            for (int c = 0; c < 3; ++c) ok = ok && expected[c].count(p[c]) != 0;
+            if (!ok && ++wrong <= 4)
+                ADD_FAILURE() << "(" << x << ", " << y << ") shows (" << p[0] << ", " << p[1]
+                              << ", " << p[2] << "), not " << describe(expected);
+        }
+    }
+    EXPECT_EQ(wrong, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scene, TestDiscWindowFlatArea, testing::ValuesIn(kFlatRegions),
+                         korvid::test::RowName());
+
+// The player's ring, point sampled and modulated by white: every pixel whose centre lies inside
+// one texel (a texel spans 1.5 pixels; every third pixel centre lies on a texel edge) shows that
+// texel's palette colour exactly.
+TEST(TestDiscWindow, ThePlayersRingShowsItsPaletteColours) {
+    const WindowRun& a = *quiet().first;
+    expect_clean(a);
+    const uint32_t x0 = PLAYER_X - PLAYER_HALF, y0 = PLAYER_Y - PLAYER_HALF;
+    size_t checked = 0, wrong = 0;
+    for (uint32_t j = 0; j < 2 * PLAYER_HALF; ++j)
+        for (uint32_t i = 0; i < 2 * PLAYER_HALF; ++i) {
+            if (i % 3 == 1 || j % 3 == 1) continue;
+            const uint32_t index = SPRITE_INDEX((2 * i + 1) / 3, (2 * j + 1) / 3);
+            if (index == 0) continue;
+            const uint32_t c = SPRITE_COLOUR(index);
+            const uint32_t r = (c >> 10) & 31, g = (c >> 5) & 31, b = c & 31;
+            const std::array<int, 3> expected = {int(r << 3 | r >> 2), int(g << 3 | g >> 2),
+                                                 int(b << 3 | b >> 2)};
+            ++checked;
+            const std::array<int, 3> p = pixel(a.shot, x0 + i, y0 + j);
+            if (p != expected && ++wrong <= 4)
+                ADD_FAILURE() << "(" << x0 + i << ", " << y0 + j << ") shows (" << p[0] << ", "
+                              << p[1] << ", " << p[2] << "), not (" << expected[0] << ", "
+                              << expected[1] << ", " << expected[2] << ")";
+        }
+    EXPECT_GT(checked, 300u);
+    EXPECT_EQ(wrong, 0u);
+}
+
+// What no value is worked out for (the Gouraud square at its frame's angle, the fogged panel,
+// the filtered floor and its moving shadow) is compared with the golden frame; the whole frame
+// must also come out the same in a second run.
+TEST(TestDiscWindow, TheShadedObjectsMatchTheGoldenFrameAndRendersTheSameTwice) {
     const WindowRun& a = *quiet().first;
     const WindowRun& b = *quiet().second;
     expect_clean(a);
@@ -195,13 +358,20 @@ TEST(TestDiscWindow, TheSceneMatchesItsGoldenFrameAndRendersTheSameTwice) {
     ASSERT_EQ(expected.height, a.shot.height);
     size_t off = 0;
     int worst = 0;
-    for (size_t i = 0; i < rgba.size(); ++i)
-        for (int c = 0; c < 3; ++c) {
-            const int d = std::abs(int((rgba[i] >> (8 * c)) & 0xFF) -
-                                   int((expected.pixels[i] >> (8 * c)) & 0xFF));
-            worst = std::max(worst, d);
-            if (d > kTolerance) ++off;
-        }
+    for (const Box& box : kShadedBoxes)
+        for (uint32_t y = box.y0; y < box.y1; ++y)
+            for (uint32_t x = box.x0; x < box.x1; ++x) {
+                if (box.skip_player && x >= PLAYER_X - PLAYER_HALF && x < PLAYER_X + PLAYER_HALF &&
+                    y >= PLAYER_Y - PLAYER_HALF && y < PLAYER_Y + PLAYER_HALF)
+                    continue;
+                const size_t i = size_t(y) * a.shot.width + x;
+                for (int c = 0; c < 3; ++c) {
+                    const int d = std::abs(int((rgba[i] >> (8 * c)) & 0xFF) -
+                                           int((expected.pixels[i] >> (8 * c)) & 0xFF));
+                    worst = std::max(worst, d);
+                    if (d > kTolerance) ++off;
+                }
+            }
     if (off != 0) {
         const fs::path actual = fs::path(testing::TempDir()) / "testdisc-scene-frame-250.png";
         png_write_rgba(actual, rgba.data(), a.shot.width, a.shot.height);

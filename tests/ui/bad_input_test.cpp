@@ -46,8 +46,8 @@ INSTANTIATE_TEST_SUITE_P(
     Damage, BadInput,
     ::testing::Values(
         BadCase{"malformed_markup", "", "<div>open <span>not closed</div>", "markup error at byte"},
-        BadCase{"attribute_without_value", "", "<select><option selected>x</option></select>",
-                "markup error at byte"},
+        BadCase{"attribute_without_closing_quote", "", "<div class='x>text</div>",
+                "attribute 'class' of <div> has no closing quote"},
         BadCase{"unknown_property", "div { colr: #ff0000; }", "",
                 "line 1: unknown property 'colr'"},
         BadCase{"bad_value", "div { width: wide; }", "", "bad value 'wide' for 'width'"},

@@ -281,6 +281,65 @@ TEST(Select, ChoosingAnOptionSendsChangeWithItsValue) {
     page.document->remove_event_listener(EventId::change, &change, false);
 }
 
+struct DropCase {
+    const char* name;
+    int view_height;
+    int select_top;
+    float drop_top;  // top of the drop box's border box once open
+};
+
+void PrintTo(const DropCase& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class DropBox : public ::testing::TestWithParam<DropCase> {};
+
+// The drop box is 66 px tall: three options of 20 px, 2 px of padding and 1 px of border above
+// and below; the select is 22 px tall.
+TEST_P(DropBox, OpensWhereItStaysInsideTheView) {
+    const DropCase& c = GetParam();
+    Page page(300, c.view_height);
+    page.load(std::string(R"(<rml><head><style>
+select { position: absolute; left: 10px; width: 140px; height: 22px; }
+selectvalue { height: 18px; }
+selectarrow { width: 16px; height: 20px; }
+selectbox { padding: 2px 0; border: 1px #5a6a90; }
+option { display: block; height: 20px; }
+</style></head><body>
+<select id="s" data-li="0" style="top: )") +
+              std::to_string(c.select_top) + R"(px"><option value="auto">Automatic</option>
+<option value="left" selected>Left</option><option value="right">Right</option></select>
+</body></rml>)");
+    Element* s = page.get("s");
+    // An option marked selected without a value is the choice.
+    EXPECT_EQ(s->value(), "left");
+    EXPECT_EQ(s->query_selector("selectvalue")->inner_text(), "Left");
+    EXPECT_TRUE(page.log.messages.empty()) << page.log.messages[0];
+
+    click_at(*page.context, 20, c.select_top + 5);
+    Element* drop = s->query_selector("selectbox");
+    page.context->update();
+    ASSERT_EQ(drop->computed_style().display, Display::block);
+    EXPECT_EQ(page.rect("s"), (RectF{10, float(c.select_top), 140, 22}));
+    EXPECT_EQ(drop->absolute_offset().y, c.drop_top);
+    EXPECT_EQ(drop->box_size().y, 66);
+    std::vector<Element*> options = s->query_selector_all("option");
+    ASSERT_EQ(options.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(options[i]->absolute_top(), c.drop_top + 3 + 20 * i);
+    // Where it is drawn, it takes the click.
+    click_at(*page.context, 20, int(c.drop_top) + 3 + 40 + 10);
+    EXPECT_EQ(s->value(), "right");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Room, DropBox,
+    ::testing::Values(DropCase{"room_below", 300, 20, 42},
+                      DropCase{"near_the_bottom_opens_upward", 300, 250, 250 - 66},
+                      // Room on neither side: on the side with more, moved into the view.
+                      DropCase{"more_room_above", 100, 40, 0},
+                      DropCase{"more_room_below", 100, 20, 100 - 66}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(Scrolling, WheelScrollsTheContainerUnderTheMouse) {
     Page page(400, 300);
     std::string items;
@@ -301,6 +360,78 @@ TEST(Scrolling, WheelScrollsTheContainerUnderTheMouse) {
     page.context->process_mouse_move(20, 250, 0);  // outside the list: nothing scrolls
     page.context->process_mouse_wheel(-1, 0);
     EXPECT_EQ(list->scroll_top(), 200);
+}
+
+// A list of 400 px of items in a view of 100 px: the thumb is 25 px tall and travels 75 px
+// over 300 px of scrolling, 4 px for every pixel it moves.
+const char* kScrollingList = R"(<rml><head><style>
+div { display: block; }
+#list { height: 100px; overflow-y: auto; }
+.item { height: 40px; tab-index: auto; }
+scrollbarvertical { width: 10px; }
+</style></head><body><div id="list">
+<div class="item" id="i0"/><div class="item"/><div class="item"/><div class="item"/>
+<div class="item"/><div class="item"/><div class="item"/><div class="item"/>
+<div class="item"/><div class="item"/>
+</div></body></rml>)";
+
+struct Counter : EventListener {
+    std::vector<std::string> seen;
+    void process_event(Event& e) override { seen.push_back(e.type()); }
+};
+
+TEST(Scrolling, TheThumbFollowsTheMouseWhileDragged) {
+    Page page(400, 300);
+    page.load(kScrollingList);
+    Element* list = page.get("list");
+    ASSERT_EQ(list->box().track, (RectF{390, 0, 10, 100}));
+    ASSERT_EQ(list->box().bar, (RectF{390, 0, 10, 25}));
+    Counter events;
+    for (EventId id : {EventId::mousedown, EventId::mouseup, EventId::click})
+        page.document->add_event_listener(id, &events, false);
+    page.get("i0")->focus(true);
+
+    page.context->process_mouse_move(395, 10, 0);
+    page.context->process_mouse_button_down(0, 0);  // taken 10 px below the thumb's top
+    page.context->process_mouse_move(395, 25, 0);
+    EXPECT_EQ(list->scroll_top(), 60);
+    EXPECT_EQ(list->box().bar, (RectF{390, 15, 10, 25}));
+    page.context->process_mouse_move(300, 500, 0);  // past the end, and off the bar
+    EXPECT_EQ(list->scroll_top(), 300);
+    page.context->process_mouse_move(395, -40, 0);
+    EXPECT_EQ(list->scroll_top(), 0);
+    page.context->process_mouse_move(395, 31, 0);
+    EXPECT_EQ(list->scroll_top(), 84);
+    page.context->process_mouse_button_up(0, 0);
+    page.context->process_mouse_move(395, 60, 0);  // released: the thumb stays
+    EXPECT_EQ(list->scroll_top(), 84);
+    // The page saw nothing of it, and the focus stayed.
+    EXPECT_TRUE(events.seen.empty());
+    EXPECT_EQ(page.context->focus_element(), page.get("i0"));
+    for (EventId id : {EventId::mousedown, EventId::mouseup, EventId::click})
+        page.document->remove_event_listener(id, &events, false);
+}
+
+TEST(Scrolling, AClickOnTheTrackStepsAPageTowardIt) {
+    Page page(400, 300);
+    page.load(kScrollingList);
+    Element* list = page.get("list");
+    Counter events;
+    page.document->add_event_listener(EventId::click, &events, false);
+    for (float expected : {100.0f, 200.0f, 300.0f}) {
+        click_at(*page.context, 395, 95);  // below the thumb
+        EXPECT_EQ(list->scroll_top(), expected);
+    }
+    EXPECT_EQ(list->box().bar, (RectF{390, 75, 10, 25}));
+    click_at(*page.context, 395, 95);  // on the thumb now: nothing moves
+    EXPECT_EQ(list->scroll_top(), 300);
+    click_at(*page.context, 395, 5);  // above it
+    EXPECT_EQ(list->scroll_top(), 200);
+    EXPECT_TRUE(events.seen.empty());
+    // Beside the bar the items take their clicks as before.
+    click_at(*page.context, 100, 5);
+    EXPECT_EQ(events.seen, std::vector<std::string>{"click"});
+    page.document->remove_event_listener(EventId::click, &events, false);
 }
 
 TEST(Events, ReplacedMarkupForgetsTheHoveredAndFocusedElements) {

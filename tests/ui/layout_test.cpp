@@ -10,6 +10,16 @@ std::string page_with(const std::string& style, const std::string& body) {
            style + "</style></head><body>" + body + "</body></rml>";
 }
 
+struct Metrics {
+    float above, below;
+};
+
+// The room a line of the given height leaves above and below the baseline of a font.
+Metrics strut_of(const FontInstance& font, float line_height) {
+    float above = font.ascent() + (line_height - (font.ascent() + font.descent())) / 2;
+    return {above, line_height - above};
+}
+
 TEST(Layout, BlocksStackWithTheirMarginsAndTheParentsFrame) {
     Page page(400, 300);
     page.load(page_with(
@@ -78,6 +88,128 @@ TEST(Layout, InlineBlocksLineUpAndWrapAsAWhole) {
     EXPECT_EQ(page.rect("b3"), (RectF{0, 40, 100, 40}));
     EXPECT_EQ(page.rect("row").height, 80);
 }
+
+TEST(Layout, InlineBlocksWithBlanksBetweenWrapAndDropTheBlankAtTheBreak) {
+    load_inter();
+    FontInstance* font = font_instance("Inter", 400, 20);
+    ASSERT_NE(font, nullptr);
+    float blank = font->glyph(U' ').advance;
+    Metrics strut = strut_of(*font, 30);
+    // Three boxes and their blanks fit, a fourth does not.
+    int width = int(std::ceil(300 + 2 * blank)) + 1;
+    Page page(400, 300);
+    page.load(
+        page_with("#row { width: " + std::to_string(width) +
+                      "px; } .b { display: inline-block; width: 100px; height: 40px; }",
+                  "<div id='row'><div class='b' id='b0'/> <div class='b' id='b1'/>\n<div class='b' "
+                  "id='b2'/> <div class='b' id='b3'/></div>"));
+    // The boxes stand on the baseline and the line with blanks keeps the text's room below it;
+    // the second line holds the box alone.
+    float line = 40 + strut.below;
+    EXPECT_EQ(page.rect("b0"), (RectF{0, 0, 100, 40}));
+    EXPECT_EQ(page.rect("b1"), (RectF{100 + blank, 0, 100, 40}));
+    EXPECT_EQ(page.rect("b2"), (RectF{200 + 2 * blank, 0, 100, 40}));
+    EXPECT_EQ(page.rect("b3"), (RectF{0, line, 100, 40}));
+    EXPECT_EQ(page.rect("row").height, line + 40);
+
+    // Without wrapping the fourth stays on the line and runs past the row's edge.
+    Page nowrap(400, 300);
+    nowrap.load(page_with("#row { width: " + std::to_string(width) +
+                              "px; white-space: nowrap; } .b { display: inline-block; width: "
+                              "100px; height: 40px; }",
+                          "<div id='row'><div class='b'/> <div class='b'/> <div class='b'/> <div "
+                          "class='b' id='b3'/></div>"));
+    EXPECT_EQ(nowrap.rect("b3"), (RectF{300 + 3 * blank, 0, 100, 40}));
+}
+
+TEST(Layout, MaxHeightScrollsOnlyWhatDoesNotFit) {
+    Page page(400, 300, 1.5f);
+    page.load(
+        page_with("#short, #long { max-height: 100dp; overflow-y: auto; } .item { height: "
+                  "40px; } scrollbarvertical { width: 10px; }",
+                  "<div id='short'><div class='item'/><div class='item'/></div>"
+                  "<div id='long'><div class='item'/><div class='item'/><div class='item'/>"
+                  "<div class='item'/></div>"));
+    EXPECT_EQ(page.rect("short").height, 80);
+    EXPECT_FALSE(page.get("short")->box().scrollbar);
+    EXPECT_EQ(page.rect("long"), (RectF{0, 80, 400, 150}));
+    EXPECT_TRUE(page.get("long")->box().scrollbar);
+    EXPECT_EQ(page.get("long")->scroll_height(), 160);
+}
+
+TEST(Layout, ScrollIntoViewAfterTheMarkupIsReplaced) {
+    Page page(400, 300);
+    page.load(
+        page_with("#list { max-height: 100px; overflow-y: auto; } .item { height: 30px; }"
+                  "scrollbarvertical { width: 10px; }",
+                  "<div id='page'><div id='list'/></div>"));
+    auto items = [](int from, int count = 10) {
+        std::string rml;
+        for (int i = 0; i < count; ++i)
+            rml += "<div class='item' id='i" + std::to_string(from + i) + "'/>";
+        return rml;
+    };
+    // The rows of the list are replaced; the list keeps its scroll position as far as it can.
+    page.get("list")->set_inner_rml(items(0));
+    page.get("i7")->scroll_into_view();
+    EXPECT_EQ(page.get("list")->scroll_top(), 8 * 30 - 100);
+    EXPECT_EQ(page.rect("i7").y, 100 - 30);
+    page.get("list")->set_inner_rml(items(0));
+    EXPECT_EQ(page.rect("i7").y, 100 - 30);
+    page.get("list")->set_inner_rml(items(0, 5));
+    page.context->update();
+    EXPECT_EQ(page.get("list")->scroll_top(), 5 * 30 - 100);
+    // The whole page is rebuilt: a new list starts at the top and scrolls at once.
+    page.get("page")->set_inner_rml("<div id='list'>" + items(20) + "</div>");
+    EXPECT_EQ(page.get("list")->scroll_top(), 0);
+    page.get("i29")->scroll_into_view();
+    EXPECT_EQ(page.get("list")->scroll_top(), 300 - 100);
+    EXPECT_EQ(page.rect("i29").y, 70);
+}
+
+struct AlignCase {
+    const char* name;
+    const char* align;
+    float share;  // of the room left on each line
+};
+
+void PrintTo(const AlignCase& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class TextAlignment : public ::testing::TestWithParam<AlignCase> {};
+
+TEST_P(TextAlignment, EachLineTakesItsShareOfTheRoomLeft) {
+    const AlignCase& c = GetParam();
+    load_inter();
+    FontInstance* font = font_instance("Inter", 400, 20);
+    ASSERT_NE(font, nullptr);
+    float first = font->text_width("aaa bbb"), second = font->text_width("cc");
+    float long_word = font->text_width("wwwwwwwwwwwwwwwwwwww");
+    // Room for "aaa bbb" but not for "cc" after it; the long word is wider than the line.
+    int width = int(std::ceil(first)) + 2;
+    float w = float(width);
+    Page page(400, 300);
+    page.load(page_with("#t, #u { width: " + std::to_string(width) +
+                            "px; text-align: " + std::string(c.align) + "; }",
+                        "<div id='t'>aaa bbb <span id='s'>cc</span></div>"
+                        "<div id='u'><div id='v'>wwwwwwwwwwwwwwwwwwww</div></div>"));
+    Element* text = page.get("t")->child(0);
+    ASSERT_EQ(text->box().runs.size(), 1u);
+    EXPECT_EQ(text->box().runs[0].text, "aaa bbb");
+    EXPECT_EQ(text->box().runs[0].x, (w - first) * c.share);
+    // The span on the second line moves with its line; #v inherits the alignment.
+    EXPECT_EQ(page.rect("s").x, (w - second) * c.share);
+    EXPECT_EQ(page.get("s")->child(0)->box().runs.at(0).x, (w - second) * c.share);
+    ASSERT_GT(long_word, w);
+    EXPECT_EQ(page.get("v")->child(0)->box().runs.at(0).x, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, TextAlignment,
+                         ::testing::Values(AlignCase{"left", "left", 0},
+                                           AlignCase{"center", "center", 0.5f},
+                                           AlignCase{"right", "right", 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct AbsoluteCase {
     const char* name;

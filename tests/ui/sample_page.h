@@ -23,11 +23,9 @@ scrollbarvertical sliderbar { background-color: #5a6a90; min-height: 24dp; }
 #note { position: absolute; right: 20dp; bottom: 20dp; width: 300dp; font-size: 13dp; color: #9fb3d9; }
 )";
 
-// `rows` rows of a label and three choices.
-inline std::string sample_page(int rows) {
-    std::string rml = "<rml><head><style>";
-    rml += kSampleStyle;
-    rml += "</style></head><body><div id=\"panel\"><h1>Settings &amp; more</h1><div id=\"list\">";
+// `rows` rows of a label and three choices: the content of #list.
+inline std::string sample_rows(int rows) {
+    std::string rml;
     for (int i = 0; i < rows; ++i) {
         std::string n = std::to_string(i);
         rml += "<div class=\"row\" id=\"r" + n + "\"><span class=\"label\">Setting number " + n +
@@ -35,6 +33,15 @@ inline std::string sample_page(int rows) {
                "class=\"value\">On</span>"
                "<span class=\"value\">Auto</span></div>";
     }
+    return rml;
+}
+
+// The page with `rows` rows.
+inline std::string sample_page(int rows) {
+    std::string rml = "<rml><head><style>";
+    rml += kSampleStyle;
+    rml += "</style></head><body><div id=\"panel\"><h1>Settings &amp; more</h1><div id=\"list\">";
+    rml += sample_rows(rows);
     rml +=
         "</div></div><div id=\"note\">Changes apply when you press <b>Apply</b>; some take effect "
         "the next time the game starts.</div></body></rml>";

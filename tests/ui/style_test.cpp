@@ -3,6 +3,7 @@
 #include "tests/ui/ui_fixture.h"
 
 #include "ui/style/stylesheet.h"
+#include "ui/style/values.h"
 
 namespace lanterix::ui::test {
 namespace {
@@ -86,6 +87,108 @@ INSTANTIATE_TEST_SUITE_P(
         CascadeCase{"hex_with_alpha", "div { color: #11223344; }", "<div id='t'>x</div>", "",
                     Colour{0x11, 0x22, 0x33, 0x44}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Cascade, NamedColoursAreTheBasicSixteenOfCss) {
+    // The names with their values as CSS defines them.
+    const std::pair<const char*, const char*> names[] = {
+        {"black", "#000000ff"},  {"silver", "#c0c0c0ff"},      {"gray", "#808080ff"},
+        {"white", "#ffffffff"},  {"maroon", "#800000ff"},      {"red", "#ff0000ff"},
+        {"purple", "#800080ff"}, {"fuchsia", "#ff00ffff"},     {"green", "#008000ff"},
+        {"lime", "#00ff00ff"},   {"olive", "#808000ff"},       {"yellow", "#ffff00ff"},
+        {"navy", "#000080ff"},   {"blue", "#0000ffff"},        {"teal", "#008080ff"},
+        {"aqua", "#00ffffff"},   {"transparent", "#00000000"}, {"TeAl", "#008080ff"}};
+    for (const auto& [name, hex] : names) {
+        std::optional<Colour> c = parse_colour(name);
+        ASSERT_TRUE(c.has_value()) << name;
+        EXPECT_EQ(colour_text(*c), hex) << name;
+    }
+    EXPECT_FALSE(parse_colour("grey").has_value());
+    EXPECT_FALSE(parse_colour("reddish").has_value());
+
+    Page page(40, 40);
+    page.load(
+        "<rml><head><style>#t { display: block; width: 20px; height: 20px; background-color: "
+        "teal; border: 2px navy; }</style></head><body><div id='t'/></body></rml>");
+    page.draw();
+    EXPECT_EQ(page.pixel(10, 10), 0xff808000u);  // A B G R: #008080
+    EXPECT_EQ(page.pixel(0, 10), 0xff800000u);   // #000080
+}
+
+TEST(Cascade, BuiltInSheetForHeadingsParagraphsButtonsAndBold) {
+    Page page(400, 300);
+    page.load(
+        "<rml><head><style>body { font-family: Inter; font-size: 15px; }</style></head><body>"
+        "<h1 id='h'>Title</h1><p id='p'>text <b id='b'>bold</b> <strong id='s'>strong</strong>"
+        "</p><button id='btn'>OK</button></body></rml>");
+    const ComputedStyle& h = page.get("h")->computed_style();
+    EXPECT_EQ(h.display, Display::block);
+    EXPECT_EQ(h.font_weight, 700);
+    EXPECT_EQ(h.font_size, 30);
+    EXPECT_EQ(page.get("p")->computed_style().display, Display::block);
+    EXPECT_EQ(page.get("p")->computed_style().font_size, 15);
+    EXPECT_EQ(page.get("b")->computed_style().font_weight, 700);
+    EXPECT_EQ(page.get("s")->computed_style().font_weight, 700);
+    EXPECT_EQ(page.get("btn")->computed_style().display, Display::inline_block);
+    EXPECT_TRUE(page.log.messages.empty()) << page.log.messages[0];
+}
+
+TEST(Cascade, TheDocumentsRulesOverrideTheBuiltInSheet) {
+    Page page(400, 300);
+    page.load(
+        "<rml><head><style>body { font-size: 10px; } * { font-weight: 400; } h1 { font-size: "
+        "18px; } #x { font-size: 150%; } button { display: block; }</style></head><body>"
+        "<h1 id='h'>Title <span id='x'>x</span></h1><b id='b'>not bold</b>"
+        "<button id='btn'>OK</button></body></rml>");
+    // A universal rule of the document beats the built-in "b" rule of higher specificity.
+    EXPECT_EQ(page.get("b")->computed_style().font_weight, 400);
+    EXPECT_EQ(page.get("h")->computed_style().font_weight, 400);
+    EXPECT_EQ(page.get("h")->computed_style().font_size, 18);
+    // A percentage of font-size is of the parent's size.
+    EXPECT_EQ(page.get("x")->computed_style().font_size, 27);
+    EXPECT_EQ(page.get("btn")->computed_style().display, Display::block);
+}
+
+TEST(Cascade, AClassOnTheDocumentHidesAnElement) {
+    Page page(100, 100);
+    page.load(
+        "<rml><head><style>div { display: block; height: 20px; } #x { background-color: red; }"
+        " .ingame #x { display: none; }</style></head><body><div id='x'/><div id='y'/></body>"
+        "</rml>");
+    page.draw();
+    EXPECT_EQ(page.pixel(5, 5), 0xff0000ffu);
+    EXPECT_EQ(page.rect("y").y, 20);
+    page.document->set_class("ingame", true);
+    page.draw();
+    EXPECT_EQ(page.pixel(5, 5), 0u);
+    EXPECT_EQ(page.rect("y").y, 0);
+    EXPECT_EQ(page.context->element_at_point(5, 5), page.get("y"));
+    page.document->set_class("ingame", false);
+    page.draw();
+    EXPECT_EQ(page.pixel(5, 5), 0xff0000ffu);
+    EXPECT_EQ(page.rect("y").y, 20);
+}
+
+TEST(Cascade, StatesOfAncestorsStyleTheirDescendants) {
+    Page page(200, 200);
+    page.load(
+        "<rml><head><style>div { display: block; height: 50px; } #p { tab-index: auto; }"
+        " #p:hover .lbl { color: #00ff00; } #p:focus .lbl { font-weight: 700; }</style></head>"
+        "<body><div id='p'><div class='lbl' id='t'>x</div></div><div id='q'/></body></rml>");
+    Element* t = page.get("t");
+    // Over the label, its row is hovered too.
+    page.context->process_mouse_move(10, 10, 0);
+    page.context->update();
+    EXPECT_EQ(colour_text(t->computed_style().colour), "#00ff00ff");
+    page.context->process_mouse_move(10, 60, 0);
+    page.context->update();
+    EXPECT_EQ(colour_text(t->computed_style().colour), "#ffffffff");
+    page.get("p")->focus(true);
+    page.context->update();
+    EXPECT_EQ(t->computed_style().font_weight, 700);
+    page.get("p")->blur();
+    page.context->update();
+    EXPECT_EQ(t->computed_style().font_weight, 400);
+}
 
 TEST(Cascade, LengthsInDpFollowTheRatio) {
     for (float ratio : {1.0f, 1.5f}) {

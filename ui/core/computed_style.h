@@ -30,10 +30,13 @@ struct ComputedStyle {
     WhiteSpace white_space = WhiteSpace::normal;
     std::string cursor;
     bool pointer_events = true;
+    TextAlign text_align = TextAlign::left;
     // Not inherited.
     Overflow overflow_y = Overflow::visible;
     bool tab_index_auto = false;
     AlignItems align_items = AlignItems::flex_start;
+    JustifyContent justify_content = JustifyContent::flex_start;
+    float flex_grow = 0;
 
     // The used line height in pixels.
     float line_height_px() const {

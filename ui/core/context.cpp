@@ -130,6 +130,7 @@ void Context::element_removed(Element* element) {
     hover_chain_.erase(std::remove(hover_chain_.begin(), hover_chain_.end(), element),
                        hover_chain_.end());
     if (pressed_ == element) pressed_ = nullptr;
+    if (thumb_drag_ == element) thumb_drag_ = nullptr;
     if (open_select_ == element) open_select_ = nullptr;
 }
 
@@ -254,7 +255,45 @@ void Context::process_mouse_move(int x, int y, int) {
     mouse_ = {x, y};
     mouse_seen_ = true;
     update();
+    if (thumb_drag_) drag_thumb();
     update_hover();
+}
+
+bool Context::press_scroll_bar(Element* hit) {
+    auto mx = float(mouse_.x), my = float(mouse_.y);
+    for (Element* e = hit; e; e = e->parent()) {
+        const Box& box = e->box();
+        if (!box.scrollbar || !box.track.contains(mx, my)) continue;
+        if (box.bar.contains(mx, my)) {
+            thumb_drag_ = e;
+            thumb_grab_ = my - box.bar.y;
+            return true;
+        }
+        // A page is the height of the view.
+        float limit = std::max(0.0f, box.content_height - box.visible_height);
+        float step = my < box.bar.y ? -box.visible_height : box.visible_height;
+        e->set_scroll_top(std::clamp(e->scroll_top() + step, 0.0f, limit));
+        update();
+        update_hover();
+        return true;
+    }
+    return false;
+}
+
+void Context::drag_thumb() {
+    Element* e = thumb_drag_;
+    const Box& box = e->box();
+    if (!box.scrollbar) {
+        thumb_drag_ = nullptr;
+        return;
+    }
+    // The thumb follows the mouse along the track; its travel covers the whole scroll range.
+    float limit = std::max(0.0f, box.content_height - box.visible_height);
+    float travel = box.track.height - box.bar.height;
+    if (travel <= 0) return;
+    float top = std::clamp(float(mouse_.y) - thumb_grab_ - box.track.y, 0.0f, travel);
+    e->set_scroll_top(top * limit / travel);
+    update();
 }
 
 void Context::process_mouse_button_down(int button, int) {
@@ -267,6 +306,12 @@ void Context::process_mouse_button_down(int button, int) {
     }
     if (!target) {
         pressed_ = nullptr;
+        return;
+    }
+    // The scroll bar belongs to the library: the page sees neither the press nor its release.
+    if (button == 0 && press_scroll_bar(target)) {
+        pressed_ = nullptr;
+        scroll_bar_pressed_ = true;
         return;
     }
     Element* focusable = nullptr;
@@ -283,6 +328,11 @@ void Context::process_mouse_button_down(int button, int) {
 
 void Context::process_mouse_button_up(int button, int) {
     update();
+    if (button == 0 && scroll_bar_pressed_) {
+        scroll_bar_pressed_ = false;
+        thumb_drag_ = nullptr;
+        return;
+    }
     Element* target = hover_;
     Element* pressed = pressed_;
     pressed_ = nullptr;

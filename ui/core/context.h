@@ -79,6 +79,10 @@ private:
     // Mouse events carry the button and the mouse position.
     void send_mouse_event(EventId id, Element* target, int button);
     void release_textures();
+    // A press on a scroll bar: takes the thumb or steps a page toward the press. False when
+    // the press is not on a scroll bar.
+    bool press_scroll_bar(Element* hit);
+    void drag_thumb();
 
     std::string name_;
     RenderInterface* render_;
@@ -94,6 +98,11 @@ private:
     Element* hover_ = nullptr;
     std::vector<Element*> hover_chain_;
     Element* pressed_ = nullptr;  // mouse-down target
+    // The scrolling container whose scroll bar's thumb the mouse drags, and where on the
+    // thumb it was taken.
+    Element* thumb_drag_ = nullptr;
+    float thumb_grab_ = 0;
+    bool scroll_bar_pressed_ = false;
     Element* open_select_ = nullptr;
     Vector2i mouse_;
     bool mouse_seen_ = false;

@@ -1,11 +1,11 @@
 #include "ui/core/document.h"
 
-#include <pugixml.hpp>
-
 #include <cctype>
 
 #include "ui/core/context.h"
+#include "ui/core/markup_parser.h"
 #include "ui/core/select_control.h"
+#include "ui/text/utf8.h"
 
 namespace lanterix::ui {
 
@@ -24,6 +24,7 @@ struct MarkupBuilder {
     static constexpr int kMaxDepth = 200;
 
     Document& document;
+    const MarkupTree& tree;
     bool too_deep = false;
 
     static int depth_of(const Element& e) {
@@ -32,9 +33,10 @@ struct MarkupBuilder {
         return depth;
     }
 
-    void build_children(const pugi::xml_node& node, Element& parent) {
+    void build_children(const MarkupNode& node, Element& parent) {
         int depth = depth_of(parent);
-        for (pugi::xml_node child : node.children()) build(child, parent, depth + 1);
+        for (int32_t i = node.first_child; i >= 0; i = tree.at(i).next_sibling)
+            build(tree.at(i), parent, depth + 1);
         if (too_deep) {
             log(LogType::warning, document.source_url_ + ": markup nested deeper than " +
                                       std::to_string(kMaxDepth) + " levels; the rest is left out");
@@ -42,31 +44,23 @@ struct MarkupBuilder {
         }
     }
 
-    void build(const pugi::xml_node& node, Element& parent, int depth) {
+    void build(const MarkupNode& node, Element& parent, int depth) {
         if (depth > kMaxDepth) {
             too_deep = true;
             return;
         }
-        switch (node.type()) {
-            case pugi::node_pcdata:
-            case pugi::node_cdata: {
-                auto text = std::make_unique<Element>(&document, "#text");
-                text->text_ = node.value();
-                parent.append_child(std::move(text));
-                break;
-            }
-            case pugi::node_element: {
-                auto element = std::make_unique<Element>(&document, lower(node.name()));
-                for (pugi::xml_attribute a : node.attributes())
-                    element->set_attribute(lower(a.name()), a.value());
-                Element* added = parent.append_child(std::move(element));
-                for (pugi::xml_node child : node.children()) build(child, *added, depth + 1);
-                if (added->tag() == "select") SelectControl::build(*added);
-                break;
-            }
-            default:
-                break;
+        if (node.is_text()) {
+            auto text = std::make_unique<Element>(&document, "#text");
+            text->text_ = node.text;
+            parent.append_child(std::move(text));
+            return;
         }
+        auto element = std::make_unique<Element>(&document, node.name);
+        for (const auto& [name, value] : node.attributes) element->set_attribute(name, value);
+        Element* added = parent.append_child(std::move(element));
+        for (int32_t i = node.first_child; i >= 0; i = tree.at(i).next_sibling)
+            build(tree.at(i), *added, depth + 1);
+        if (added->tag() == "select") SelectControl::build(*added);
     }
 
     void add_sheet(const std::string& text, const std::string& where) {
@@ -75,21 +69,23 @@ struct MarkupBuilder {
         for (const std::string& m : messages) log(LogType::warning, where + ": " + m);
     }
 
-    void head(const pugi::xml_node& node) {
-        for (pugi::xml_node child : node.children()) {
-            std::string name = lower(child.name());
-            if (name == "title") {
-                document.title_ = child.text().get();
-            } else if (name == "link" && lower(child.attribute("type").value()) == "text/rcss") {
-                std::string path = document.resolve_path(child.attribute("href").value());
+    void head(const MarkupNode& node) {
+        for (int32_t i = node.first_child; i >= 0; i = tree.at(i).next_sibling) {
+            const MarkupNode& child = tree.at(i);
+            const std::string* type = child.attribute("type");
+            if (child.name == "title") {
+                document.title_ = tree.text_of(child);
+            } else if (child.name == "link" && type && lower(*type) == "text/rcss") {
+                const std::string* href = child.attribute("href");
+                std::string path = document.resolve_path(href ? *href : std::string());
                 std::string text;
                 if (!file_interface().load_file(path, text)) {
                     log(LogType::warning, "cannot open style sheet " + path);
                     continue;
                 }
                 add_sheet(text, path);
-            } else if (name == "style") {
-                add_sheet(child.text().get(), document.source_url_);
+            } else if (child.name == "style") {
+                add_sheet(tree.text_of(child), document.source_url_);
             }
         }
     }
@@ -107,30 +103,27 @@ Document::~Document() {
 }
 
 void Document::load(const std::string& rml) {
-    pugi::xml_document xml;
-    pugi::xml_parse_result result =
-        xml.load_buffer(rml.data(), rml.size(), pugi::parse_default | pugi::parse_ws_pcdata);
-    if (!result) {
-        // What was read before the fault is kept, so the page still shows something.
-        log(LogType::error, source_url_ + ": markup error at byte " +
-                                std::to_string(result.offset) + ": " + result.description());
+    MarkupTree tree = parse_markup(rml);
+    if (!tree.problems.empty()) {
+        // Everything else of the page is kept, so the page still shows.
+        log(LogType::error, source_url_ + ": markup " + tree.summary());
     }
-    MarkupBuilder builder{*this};
-    pugi::xml_node root = xml.first_child();
-    while (root && root.type() != pugi::node_element) root = root.next_sibling();
-    if (root && lower(root.name()) == "rml") {
-        for (pugi::xml_node child : root.children()) {
-            std::string name = lower(child.name());
-            if (name == "head") {
+    MarkupBuilder builder{*this, tree};
+    int32_t root = tree.root().first_child;
+    while (root >= 0 && tree.at(root).is_text()) root = tree.at(root).next_sibling;
+    if (root >= 0 && tree.at(root).name == "rml") {
+        const MarkupNode& rml_node = tree.at(root);
+        for (int32_t i = rml_node.first_child; i >= 0; i = tree.at(i).next_sibling) {
+            const MarkupNode& child = tree.at(i);
+            if (child.name == "head") {
                 builder.head(child);
-            } else if (name == "body") {
-                for (pugi::xml_attribute a : child.attributes())
-                    set_attribute(lower(a.name()), a.value());
+            } else if (child.name == "body") {
+                for (const auto& [name, value] : child.attributes) set_attribute(name, value);
                 builder.build_children(child, *this);
             }
         }
     } else {
-        builder.build_children(xml, *this);
+        builder.build_children(tree.root(), *this);
     }
 }
 
@@ -169,19 +162,14 @@ namespace lanterix::ui {
 void Element::set_inner_rml(const std::string& rml) {
     clear_children();
     if (!document_) return;
-    std::string wrapped = "<inner>" + rml + "</inner>";
-    pugi::xml_document xml;
-    pugi::xml_parse_result result = xml.load_buffer(wrapped.data(), wrapped.size(),
-                                                    pugi::parse_default | pugi::parse_ws_pcdata);
-    if (!result) {
-        std::string where = "<" + tag_ + (id_.empty() ? "" : " id=\"" + id_ + "\"") + ">";
-        long offset = long(result.offset) - 7;
-        log(LogType::error, "markup set in " + where + ": error at byte " +
-                                std::to_string(offset < 0 ? 0 : offset) + ": " +
-                                result.description());
+    MarkupTree tree = parse_markup(rml);
+    if (!tree.problems.empty()) {
+        std::string where =
+            "<" + tag_ + (id_.empty() ? "" : " id=\"" + printable(id_) + "\"") + ">";
+        log(LogType::error, "markup set in " + where + ": " + tree.summary());
     }
-    MarkupBuilder builder{*document_};
-    builder.build_children(xml.first_child(), *this);
+    MarkupBuilder builder{*document_, tree};
+    builder.build_children(tree.root(), *this);
 }
 
 }  // namespace lanterix::ui

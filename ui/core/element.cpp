@@ -162,7 +162,7 @@ void Element::remove_property(const std::string& name) {
     // The longhands a name covers are found by parsing it with a value of each kind.
     std::vector<Declaration> ids;
     std::string message;
-    for (const char* probe : {"0", "#000", "auto", "none", "normal", "x"}) {
+    for (const char* probe : {"0", "#000", "auto", "none", "normal", "left", "flex-start", "x"}) {
         if (parse_property(name, probe, ids, message)) break;
     }
     for (const Declaration& d : ids) {

@@ -108,6 +108,27 @@ void LayoutEngine::layout(Document& document, float width, float height) {
     b.available = width;
     b.cb_height = height;
     layout_block(document, b);
+    // Only now are the select's final place and the room around it known.
+    Element* open = context_.open_select_;
+    if (open && open->document_ == &document) keep_drop_box_in_view(*open);
+}
+
+void LayoutEngine::keep_drop_box_in_view(Element& select) {
+    for (const auto& child : select.children_) {
+        if (!child->internal_ || child->tag_ != "selectbox" ||
+            child->style_.display == Display::none)
+            continue;
+        const Box& drop = child->box_;
+        float outer = drop.border.height + drop.margin[0] + drop.margin[2];
+        float below = viewport_height_ - select.box_.border.bottom();
+        float above = select.box_.border.y;
+        if (outer <= below) return;
+        // Upward when it fits there or finds more room there; moved into the view when it
+        // fits on neither side.
+        float top = outer <= above || above > below ? above - outer : select.box_.border.bottom();
+        top = std::clamp(top, 0.0f, std::max(0.0f, viewport_height_ - outer));
+        shift_subtree(*child, 0, top - (drop.border.y - drop.margin[0]));
+    }
 }
 
 void LayoutEngine::layout_block(Element& e, const Block& b) {
@@ -155,7 +176,9 @@ void LayoutEngine::layout_block(Element& e, const Block& b) {
     }
 
     float width;
-    if (!s.width.is_auto()) {
+    if (b.forced_width >= 0) {
+        width = b.forced_width;
+    } else if (!s.width.is_auto()) {
         width = resolve(s.width, b.available);
     } else if (is_image) {
         width = definite >= 0 && natural.y > 0 ? natural.x * definite / natural.y : natural.x;
@@ -323,8 +346,13 @@ float LayoutEngine::layout_flow(Element& e, float x, float y, float width, float
 
 float LayoutEngine::layout_flex(Element& e, float x, float y, float width, float cb_height,
                                 float definite) {
-    float cursor = x, tallest = 0;
-    std::vector<std::pair<Element*, float>> items;
+    struct Item {
+        Element* element;
+        float height;     // margin box
+        float available;  // the width the item was laid out in
+    };
+    float cursor = x;
+    std::vector<Item> items;
     for (const auto& owned : e.children_) {
         Element& child = *owned;
         if (child.is_text()) {
@@ -335,9 +363,8 @@ float LayoutEngine::layout_flex(Element& e, float x, float y, float width, float
             }
             float w = inline_max_width(e, {&child}, width);
             float h = layout_inline_run(e, {&child}, cursor, y, std::max(w, 1.0f), cb_height);
-            items.push_back({&child, h});
+            items.push_back({&child, h, w});
             cursor += w;
-            tallest = std::max(tallest, h);
             continue;
         }
         if (child.style_.display == Display::none) {
@@ -355,17 +382,82 @@ float LayoutEngine::layout_flex(Element& e, float x, float y, float width, float
         b.cb_height = cb_height;
         b.shrink = true;
         layout_block(child, b);
-        float outer_width = child.box_.border.width + child.box_.margin[1] + child.box_.margin[3];
-        float outer_height = child.box_.border.height + child.box_.margin[0] + child.box_.margin[2];
-        items.push_back({&child, outer_height});
-        cursor += outer_width;
-        tallest = std::max(tallest, outer_height);
+        const Box& box = child.box_;
+        items.push_back({&child, box.border.height + box.margin[0] + box.margin[2], b.available});
+        cursor += box.border.width + box.margin[1] + box.margin[3];
     }
+
+    // Space left on the line goes to growing items, else to auto margins, else as
+    // justify-content says.
+    float free = width - (cursor - x);
+    float grow = 0;
+    int auto_margins = 0;
+    for (const Item& item : items) {
+        if (item.element->is_text()) continue;
+        grow += item.element->style_.flex_grow;
+        auto_margins += int(item.element->style_.margin[1].is_auto()) +
+                        int(item.element->style_.margin[3].is_auto());
+    }
+    float shift = 0, gap = 0, per_margin = 0;
+    if (free > 0 && grow > 0) {
+        for (Item& item : items) {
+            Element& child = *item.element;
+            if (shift != 0) shift_subtree(child, shift, 0);
+            if (child.is_text() || child.style_.flex_grow <= 0) continue;
+            float extra = free * child.style_.flex_grow / grow;
+            const Box& box = child.box_;
+            Block b;
+            b.x = box.border.x - box.margin[3];
+            b.y = y;
+            b.available = item.available;
+            b.cb_height = cb_height;
+            b.forced_width = box.border.width - box.padding[1] - box.padding[3] -
+                             box.border_width[1] - box.border_width[3] + extra;
+            forget_positioned_inside(child);
+            layout_block(child, b);
+            item.height = child.box_.border.height + child.box_.margin[0] + child.box_.margin[2];
+            shift += extra;
+        }
+    } else {
+        if (free > 0 && auto_margins > 0) {
+            per_margin = free / float(auto_margins);
+        } else if (e.style_.justify_content == JustifyContent::flex_end) {
+            shift = free;
+        } else if (e.style_.justify_content == JustifyContent::center) {
+            shift = free / 2;
+        } else if (e.style_.justify_content == JustifyContent::space_between && free > 0 &&
+                   items.size() > 1) {
+            gap = free / float(items.size() - 1);
+        }
+        for (size_t i = 0; i < items.size(); ++i) {
+            Element& child = *items[i].element;
+            bool text = child.is_text();
+            if (!text && child.style_.margin[3].is_auto()) shift += per_margin;
+            if (i > 0) shift += gap;
+            if (shift != 0) shift_subtree(child, shift, 0);
+            if (!text && child.style_.margin[1].is_auto()) shift += per_margin;
+        }
+    }
+
+    float tallest = 0;
+    for (const Item& item : items) tallest = std::max(tallest, item.height);
     if (e.style_.align_items == AlignItems::center) {
         float line = definite >= 0 ? definite : tallest;
-        for (auto& [item, height] : items) shift_subtree(*item, 0, (line - height) / 2);
+        for (const Item& item : items) shift_subtree(*item.element, 0, (line - item.height) / 2);
     }
     return tallest;
+}
+
+void LayoutEngine::forget_positioned_inside(Element& e) {
+    if (positioned_.empty()) return;
+    std::vector<Pending>& list = *positioned_.back();
+    auto inside = [&](const Pending& p) {
+        for (Element* a = p.element->parent_; a; a = a->parent_) {
+            if (a == &e) return true;
+        }
+        return false;
+    };
+    list.erase(std::remove_if(list.begin(), list.end(), inside), list.end());
 }
 
 float LayoutEngine::layout_select(Element& e, float x, float y, float width) {
@@ -695,13 +787,21 @@ float LayoutEngine::layout_inline_run(Element& container, const std::vector<Elem
             m.below = std::max(m.below, t.below);
         }
         float baseline = cursor + m.above;
-        float line_right = x;
-        for (Open& o : open) o.left = x;
+        // A line too long for the width starts at the left edge whatever the alignment.
+        float used = 0;
+        for (const Placed& p : l.items) used = std::max(used, p.x + atoms[p.atom].width);
+        float room = std::max(0.0f, width - used);
+        TextAlign align = container.style_.text_align;
+        float line_x = x + (align == TextAlign::center  ? room / 2
+                            : align == TextAlign::right ? room
+                                                        : 0);
+        float line_right = line_x;
+        for (Open& o : open) o.left = line_x;
         TextRun* current = nullptr;
         Element* current_owner = nullptr;
         for (const Placed& p : l.items) {
             const Atom& a = atoms[p.atom];
-            float ax = x + p.x;
+            float ax = line_x + p.x;
             line_right = std::max(line_right, ax + a.width);
             if (a.kind == Atom::word || a.kind == Atom::space) {
                 if (current_owner != a.element || !current) {

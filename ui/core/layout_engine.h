@@ -1,8 +1,9 @@
 #pragma once
 
-// The layout: block stacking, inline text with wrapping, inline blocks, a single-line flex
-// row, absolute positioning and vertical scrolling, in context pixels. Vertical margins do not
-// collapse; an inline block sits on the baseline with its bottom margin edge.
+// The layout: block stacking, inline text with wrapping and alignment, inline blocks, a
+// single-line flex row (growing items, auto margins, justify-content), absolute positioning and
+// vertical scrolling, in context pixels. Vertical margins do not collapse; an inline block sits
+// on the baseline with its bottom margin edge.
 
 #include <string>
 #include <vector>
@@ -32,6 +33,7 @@ private:
         float cb_height = -1;      // containing block height, negative when not definite
         bool shrink = false;       // shrink-to-fit width
         float forced_height = -1;  // content height set by the caller
+        float forced_width = -1;   // content width set by the caller (a growing flex item)
     };
     struct Pending {
         Element* element;
@@ -52,6 +54,11 @@ private:
     float max_content_width(Element& e, float cb_width);
     float inline_max_width(Element& container, const std::vector<Element*>& run, float cb_width);
     void place_positioned(std::vector<Pending>& list, const RectF& cb);
+    // An open select's drop box opens upward when there is no room for it below.
+    void keep_drop_box_in_view(Element& select);
+    // Drops the positioned elements inside `e` that wait for their container, before `e` is
+    // laid out again.
+    void forget_positioned_inside(Element& e);
 
     Context& context_;
     std::vector<std::vector<Pending>*> positioned_;

@@ -10,12 +10,13 @@ namespace lanterix::ui {
 
 namespace {
 
-// What every document starts from.
+// What every document starts from; the document's own rules override it.
 constexpr const char* kBaseSheet = R"(
 body, div, p, h1, h2, h3, option, selectbox, selectvalue { display: block; }
 head, title, link, style, script { display: none; }
 b, strong, h1, h2, h3 { font-weight: bold; }
-img, select { display: inline-block; }
+h1 { font-size: 200%; }
+img, select, button { display: inline-block; }
 selectbox { position: absolute; }
 selectarrow { display: block; }
 )";
@@ -37,7 +38,8 @@ Length resolved(Length length, float dp_ratio) {
     return length;
 }
 
-void apply(ComputedStyle& s, const Declaration& d, float dp) {
+// `parent_font` is the parent's font size, which percentages of font-size refer to.
+void apply(ComputedStyle& s, const Declaration& d, float dp, float parent_font) {
     switch (d.id) {
         case PropertyId::display:
             s.display = Display(d.keyword);
@@ -127,7 +129,8 @@ void apply(ComputedStyle& s, const Declaration& d, float dp) {
             s.font_family = d.text;
             break;
         case PropertyId::font_size:
-            s.font_size = to_pixels(d.length, dp);
+            s.font_size = d.length.unit == Unit::percent ? parent_font * d.length.value / 100
+                                                         : to_pixels(d.length, dp);
             break;
         case PropertyId::font_weight:
             s.font_weight = d.keyword;
@@ -153,6 +156,15 @@ void apply(ComputedStyle& s, const Declaration& d, float dp) {
         case PropertyId::align_items:
             s.align_items = AlignItems(d.keyword);
             break;
+        case PropertyId::justify_content:
+            s.justify_content = JustifyContent(d.keyword);
+            break;
+        case PropertyId::flex_grow:
+            s.flex_grow = d.length.value;
+            break;
+        case PropertyId::text_align:
+            s.text_align = TextAlign(d.keyword);
+            break;
         case PropertyId::count:
             break;
     }
@@ -169,6 +181,7 @@ ComputedStyle inherited_from(const ComputedStyle* parent) {
     s.white_space = parent->white_space;
     s.cursor = parent->cursor;
     s.pointer_events = parent->pointer_events;
+    s.text_align = parent->text_align;
     return s;
 }
 
@@ -179,9 +192,9 @@ const StyleEngine::RuleIndex& StyleEngine::index_for(Document& document) {
     if (!document.style_index_) {
         auto index = std::make_unique<RuleIndex>();
         uint32_t order = 0;
-        auto add = [&](const StyleSheet& sheet) {
+        auto add = [&](const StyleSheet& sheet, bool document_rule) {
             for (const StyleRule& rule : sheet.rules) {
-                IndexedRule entry{&rule, order++};
+                IndexedRule entry{&rule, order++, document_rule};
                 const CompoundSelector& key = rule.selector.parts.back();
                 if (!key.id.empty()) {
                     index->by_id[key.id].push_back(entry);
@@ -194,8 +207,8 @@ const StyleEngine::RuleIndex& StyleEngine::index_for(Document& document) {
                 }
             }
         };
-        add(base_sheet());
-        for (const StyleSheet& sheet : document.style_sheets()) add(sheet);
+        add(base_sheet(), false);
+        for (const StyleSheet& sheet : document.style_sheets()) add(sheet, true);
         document.style_index_ = std::shared_ptr<RuleIndex>(std::move(index));
     }
     return *static_cast<const RuleIndex*>(document.style_index_.get());
@@ -232,15 +245,18 @@ void StyleEngine::compute_element(Element& element, const ComputedStyle* parent,
     if (by_tag != index.by_tag.end()) consider(by_tag->second);
     consider(index.any);
     std::sort(matched.begin(), matched.end(), [](const IndexedRule& a, const IndexedRule& b) {
+        // The document's own rules override the built-in ones whatever their specificity.
+        if (a.document_rule != b.document_rule) return b.document_rule;
         if (a.rule->selector.specificity != b.rule->selector.specificity)
             return a.rule->selector.specificity < b.rule->selector.specificity;
         return a.order < b.order;
     });
+    float parent_font = s.font_size;
     // A rule reached through two of its classes is applied twice; the result is the same.
     for (const IndexedRule& r : matched) {
-        for (const Declaration& d : r.rule->declarations) apply(s, d, dp_ratio);
+        for (const Declaration& d : r.rule->declarations) apply(s, d, dp_ratio, parent_font);
     }
-    for (const Declaration& d : element.inline_style_) apply(s, d, dp_ratio);
+    for (const Declaration& d : element.inline_style_) apply(s, d, dp_ratio, parent_font);
 
     // A select's drop box shows only while the select is open.
     if (element.internal_ && element.tag_ == "selectbox") {

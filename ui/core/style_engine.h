@@ -24,6 +24,7 @@ private:
     struct IndexedRule {
         const StyleRule* rule;
         uint32_t order;
+        bool document_rule;  // from the document's sheets, not the built-in one
     };
     struct RuleIndex {
         std::map<std::string, std::vector<IndexedRule>> by_id, by_class, by_tag;

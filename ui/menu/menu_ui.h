@@ -227,7 +227,21 @@ private:
     // Takes a finished background check into `disc_` (from tick).
     void collect_verify();
     void navigate(ui::Element* focused, ui::KeyIdentifier key);
+    // The bindings file the Controls tab reads and writes (UTF-8).
+    std::string controls_bindings_path() const;
+    // The first (box 0) or second (box 1) table of the profile being edited.
+    korvid::input::BindingTable& edited_table(int box);
+    // Gives the element the visible focus, scrolled into view when asked.
     void focus_element(ui::Element* element, bool scroll);
+    // No check runs, the disc passed it, the configuration was read and the host can start.
+    bool can_start() const;
+    // The act "slider:<key>": the click's place on the track, or a step of 10 without one.
+    void slide(const std::string& key, ui::Event* event);
+    // Through the injected opener, else SDL's; false with the reason in `error`.
+    bool open_address(const std::string& url, std::string* error);
+    // The direction one stick axis points after `value`, with the hysteresis between 0.3
+    // and 0.6; `axis` 0 is X, 1 is Y.
+    void stick_moved(int axis, int16_t value);
 
     FrontendContext context_;
     int mode_;

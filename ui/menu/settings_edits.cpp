@@ -1,6 +1,5 @@
 #include "ui/menu/settings_edits.h"
 
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 
@@ -17,11 +16,11 @@ std::string SettingsEdits::get(const std::string& key, const std::string& fallba
 int SettingsEdits::get_int(const std::string& key, int fallback) const {
     const std::string text = get(key, "");
     if (text.empty()) return fallback;
-    errno = 0;
     char* end = nullptr;
-    const long value = std::strtol(text.c_str(), &end, 0);
+    // 64 bits even where long has 32, so that saturation keeps the sign of the text.
+    const long long value = std::strtoll(text.c_str(), &end, 0);
     if (end == text.c_str() || *end != '\0') return fallback;
-    if (errno == ERANGE || value > INT_MAX) return INT_MAX;
+    if (value > INT_MAX) return INT_MAX;
     if (value < INT_MIN) return INT_MIN;
     return int(value);
 }
@@ -35,7 +34,8 @@ bool SettingsEdits::get_bool(const std::string& key, bool fallback) const {
 
 void SettingsEdits::set(const std::string& key, const std::string& value) {
     // A one-byte text no real value equals, so a key the store lacks never reads as saved.
-    const std::string saved = store_ ? store_->get(key, std::string(1, '\x01')) : std::string(1, '\x01');
+    const std::string absent(1, '\x01');
+    const std::string saved = store_ ? store_->get(key, absent) : absent;
     if (value == saved) {
         edits_.erase(key);
     } else {

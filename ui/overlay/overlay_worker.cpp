@@ -87,7 +87,8 @@ void Overlay::Impl::work(Wake& input) {
     bool changed;
     if (editor_shown && editor) {
         editor->refresh();
-        changed = editor->take_redraw();
+        changed = editor->needs_redraw();
+        editor->clear_redraw();
     } else {
         menu->tick();
         changed = menu->take_changed();

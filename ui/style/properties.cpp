@@ -16,6 +16,7 @@ bool is_inherited(PropertyId id) {
         case PropertyId::white_space:
         case PropertyId::cursor:
         case PropertyId::pointer_events:
+        case PropertyId::text_align:
             return true;
         default:
             return false;
@@ -240,8 +241,9 @@ bool parse_property(std::string_view raw_name, std::string_view raw_value,
         return true;
     }
     if (name == "font-size") {
+        // A percentage is of the parent's size.
         auto length = parse_length(value, false, false);
-        if (!length || length->unit == Unit::percent || length->value < 0) return bad_value();
+        if (!length || length->value < 0) return bad_value();
         out.push_back(length_declaration(PropertyId::font_size, *length));
         return true;
     }
@@ -286,6 +288,22 @@ bool parse_property(std::string_view raw_name, std::string_view raw_value,
     if (name == "align-items")
         return keyword(PropertyId::align_items, {{"flex-start", int(AlignItems::flex_start)},
                                                  {"center", int(AlignItems::center)}});
+    if (name == "justify-content")
+        return keyword(PropertyId::justify_content,
+                       {{"flex-start", int(JustifyContent::flex_start)},
+                        {"flex-end", int(JustifyContent::flex_end)},
+                        {"center", int(JustifyContent::center)},
+                        {"space-between", int(JustifyContent::space_between)}});
+    if (name == "flex-grow") {
+        auto length = parse_length(value, false, true);
+        if (!length || length->unit != Unit::number || length->value < 0) return bad_value();
+        out.push_back(length_declaration(PropertyId::flex_grow, *length));
+        return true;
+    }
+    if (name == "text-align")
+        return keyword(PropertyId::text_align, {{"left", int(TextAlign::left)},
+                                                {"center", int(TextAlign::center)},
+                                                {"right", int(TextAlign::right)}});
     message = "unknown property '" + std::string(name) + "'";
     return false;
 }

@@ -51,6 +51,9 @@ enum class PropertyId : uint8_t {
     pointer_events,
     tab_index,
     align_items,
+    justify_content,
+    flex_grow,
+    text_align,
     count,
 };
 
@@ -59,6 +62,8 @@ enum class Position : uint8_t { static_, absolute };
 enum class WhiteSpace : uint8_t { normal, nowrap };
 enum class Overflow : uint8_t { visible, automatic };
 enum class AlignItems : uint8_t { flex_start, center };
+enum class JustifyContent : uint8_t { flex_start, flex_end, center, space_between };
+enum class TextAlign : uint8_t { left, center, right };
 
 // One longhand declaration with its parsed value: a length, a colour, a keyword (the enum
 // value of the property's keyword type, or the font weight) or a text (font family, cursor).

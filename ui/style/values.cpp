@@ -48,11 +48,43 @@ int hex_digit(char c) {
     return -1;
 }
 
+struct NamedColour {
+    std::string_view name;
+    Colour colour;
+};
+
+// The sixteen basic colours of CSS and "transparent".
+constexpr NamedColour kNamedColours[] = {
+    {"black", {0, 0, 0, 255}},      {"silver", {192, 192, 192, 255}},
+    {"gray", {128, 128, 128, 255}}, {"white", {255, 255, 255, 255}},
+    {"maroon", {128, 0, 0, 255}},   {"red", {255, 0, 0, 255}},
+    {"purple", {128, 0, 128, 255}}, {"fuchsia", {255, 0, 255, 255}},
+    {"green", {0, 128, 0, 255}},    {"lime", {0, 255, 0, 255}},
+    {"olive", {128, 128, 0, 255}},  {"yellow", {255, 255, 0, 255}},
+    {"navy", {0, 0, 128, 255}},     {"blue", {0, 0, 255, 255}},
+    {"teal", {0, 128, 128, 255}},   {"aqua", {0, 255, 255, 255}},
+    {"transparent", {0, 0, 0, 0}},
+};
+
+// Names are compared without regard to ASCII case, as CSS keywords are.
+std::optional<Colour> named_colour(std::string_view text) {
+    for (const NamedColour& n : kNamedColours) {
+        if (n.name.size() != text.size()) continue;
+        bool same = true;
+        for (size_t i = 0; i < text.size() && same; ++i) {
+            char c = text[i];
+            same = (c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c) == n.name[i];
+        }
+        if (same) return n.colour;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<Colour> parse_colour(std::string_view text) {
     text = trim(text);
-    if (text == "transparent") return Colour{0, 0, 0, 0};
+    if (auto named = named_colour(text)) return named;
     if (text.size() < 4 || text[0] != '#') return std::nullopt;
     std::string_view digits = text.substr(1);
     for (char c : digits) {

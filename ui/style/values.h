@@ -34,7 +34,8 @@ std::string_view trim(std::string_view text);
 
 // "12px", "12dp", "50%", "0", "-4px", "auto" (when allowed), "1.5" (when unitless allowed).
 std::optional<Length> parse_length(std::string_view text, bool allow_auto, bool allow_number);
-// "#rgb", "#rgba", "#rrggbb", "#rrggbbaa", "transparent".
+// "#rgb", "#rgba", "#rrggbb", "#rrggbbaa", the sixteen basic colour names of CSS and
+// "transparent".
 std::optional<Colour> parse_colour(std::string_view text);
 
 }  // namespace lanterix::ui

@@ -12,6 +12,7 @@
 #include "console/core/system.h"
 #include "console/host/extension.h"
 #include "console/host/stop_run.h"
+#include "guest/runtime/host_fpu.h"
 #include "window/dxgi/dxgi_presenter.h"
 #include "window/live/live.h"
 
@@ -99,6 +100,9 @@ void Live::note_sleep(std::int64_t wake) {
 }
 
 void FrameHook::operator()() {
+    // The vertical blank arrives from guest code; presenting, pacing, input, the bindings screen
+    // and the extensions' frame, overlay and pause calls are host code.
+    const korvid::host_fpu::NearestRounding rounding;
     if (previous) previous();
     Live& l = **live;
     Live::PacingStats& stats = l.pacing;

@@ -8,6 +8,7 @@
 #include "console/host/extension.h"
 #include "console/pvr/core.h"
 #include "guest/runtime/env.h"
+#include "guest/runtime/host_fpu.h"
 #include "window/live/live.h"
 
 namespace {
@@ -37,6 +38,8 @@ RenderHookTotals& render_hook_totals() {
 }
 
 void RenderHook::operator()(const std::vector<std::uint32_t>& words) const {
+    // STARTRENDER arrives from guest code; the render, the extensions and the driver are host code.
+    const korvid::host_fpu::NearestRounding rounding;
     if (previous) previous(words);
     const auto start = std::chrono::steady_clock::now();
     (*live)->render(words);

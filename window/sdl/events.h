@@ -107,7 +107,8 @@ constexpr int32_t quote = '\'', comma = ',', minus = '-', period = '.', slash = 
 constexpr int32_t semicolon = ';', equals = '=', left_bracket = '[', backslash = '\\';
 constexpr int32_t right_bracket = ']', backquote = '`', plus = '+', quotedbl = '"';
 constexpr int32_t delete_ = 127;
-constexpr int32_t d0 = '0', d9 = '9', a = 'a', e = 'e', m = 'm', p = 'p', q = 'q', s = 's', z = 'z';
+constexpr int32_t d0 = '0', d9 = '9', a = 'a', e = 'e', k = 'k', m = 'm', p = 'p', q = 'q';
+constexpr int32_t s = 's', z = 'z';
 constexpr int32_t caps_lock = from_scancode(57);
 constexpr int32_t f1 = from_scancode(58), f2 = from_scancode(59), f3 = from_scancode(60),
                   f12 = from_scancode(69);

@@ -399,6 +399,10 @@ std::string keycode_name(int32_t keycode) {
     return SDL_GetKeyName(keycode);
 }
 
+int32_t scancode_from_key(int32_t keycode) {
+    return static_cast<int32_t>(SDL_GetScancodeFromKey(keycode));
+}
+
 int32_t scancode_from_name(const std::string& name) {
     SDL_Scancode code = SDL_GetScancodeFromName(name.c_str());
     return code == SDL_SCANCODE_UNKNOWN ? 0 : static_cast<int32_t>(code);

@@ -171,6 +171,9 @@ std::string scancode_name(int32_t scancode);
 std::string keycode_name(int32_t keycode);
 // 0 when SDL knows no scan code of that name.
 int32_t scancode_from_name(const std::string& name);
+// The scan code the current keyboard layout gives a key code; 0 when none does (also before
+// video is initialised, when SDL has no layout yet).
+int32_t scancode_from_key(int32_t keycode);
 
 // The per-user preference folder ending in a separator, created when missing; empty when SDL
 // cannot give one. Needs no init().

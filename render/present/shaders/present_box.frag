@@ -28,5 +28,8 @@ void main() {
             for (int i = 0; i < taps.x; ++i) c += texture(picture, first + vec2(i, j) * pc.texel);
         c /= float(taps.x * taps.y);
     }
+    // Whole 1/255 steps, so a driver that truncates its conversion to bytes stores what one
+    // that rounds would.
+    c = floor(clamp(c, 0.0, 1.0) * 255.0 + 0.5) * (1.0 / 255.0);
     colour = pc.mode > 0.5 ? c : vec4(c.rgb, 1.0);
 }

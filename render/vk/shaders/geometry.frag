@@ -1,6 +1,7 @@
 #version 450
 // The console's colour combination: texture shading instruction, offset colour, fog,
-// punch-through alpha test, the outside-clip discard and a logarithmic depth from 1/w.
+// punch-through alpha test, the outside-clip discard, the output rounded to whole bytes and a
+// logarithmic depth from 1/w.
 
 layout(push_constant) uniform Push {
     vec2 scale;
@@ -75,7 +76,9 @@ void main() {
     }
     if (kill) discard;
 
-    out_colour = clamp(colour, 0.0, 1.0);
+    // Each channel lands on a whole 1/255 step, so a driver that truncates its conversion to
+    // bytes stores the same byte as one that rounds.
+    out_colour = floor(clamp(colour, 0.0, 1.0) * 255.0 + 0.5) * (1.0 / 255.0);
     // Nearer polygons (larger 1/w) get larger depths; the target clears depth to 0.
     gl_FragDepth = clamp(log2(1.0 + max(100000.0 * z, -0.999999)) * (1.0 / 34.0), 0.0, 1.0);
 }

@@ -319,6 +319,30 @@ void translucent_case(Scene& s) {
     s.expect(350, 350, bytes(red), 2);
 }
 
+// Twenty translucent strips at one depth, strip k from x = 16k to the right edge in a colour of
+// its own at full alpha, so that a pixel shows the last strip drawn over it: with list order
+// kept, column k shows strip k and everything right of x = 320 the last of them. A farther strip
+// listed after them lies under all of them; a nearer one listed first covers the right edge.
+void translucent_equal_depth_case(Scene& s) {
+    const Polygon p{.list = list_translucent, .isp = isp_word(always),
+                    .tsp = tsp_blend(4, 5) | tsp_use_alpha};
+    const auto colour = [](std::uint32_t k) {
+        return 0xFF000000u | (k * 12 + 7) << 16 | (250 - k * 11) << 8 | (k * 37 + 3) % 256;
+    };
+    const auto rgba = [](std::uint32_t argb) {
+        return Rgba{int(argb >> 16 & 0xFF), int(argb >> 8 & 0xFF), int(argb & 0xFF), 255};
+    };
+    flat_quad(s.ta, p, 600, 0, 640, 40, 1.0f, 0xFFFFFFFF);
+    for (std::uint32_t k = 0; k < 20; ++k)
+        flat_quad(s.ta, p, float(16 * k), 0, 640, 40, 0.5f, colour(k));
+    flat_quad(s.ta, p, 0, 0, 640, 80, 0.25f, 0xFF102030);
+    s.ta.end_of_list();
+    for (std::uint32_t k = 0; k < 20; ++k) s.expect(16 * k + 8, 20, rgba(colour(k)));
+    s.expect(450, 20, rgba(colour(19)));
+    s.expect(620, 20, white);
+    s.expect(100, 60, {0x10, 0x20, 0x30, 255});
+}
+
 // Punch-through: texels with alpha 0 leave holes onto the green strip behind; base alphas 0.6
 // and 0.4 against a reference of 128/255 pass and fail.
 void punch_through_case(Scene& s) {
@@ -503,6 +527,7 @@ std::vector<RenderCase> all_cases() {
     for (std::uint32_t i = 0; i < 4; ++i)
         all.push_back({shading_names[i], [i](Scene& s) { shading_case(s, i); }});
     all.push_back({"TranslucentSortedBackToFront", translucent_case});
+    all.push_back({"TranslucentEqualDepthsKeepListOrder", translucent_equal_depth_case});
     all.push_back({"PunchThroughHoles", punch_through_case});
     all.push_back({"ModifierVolumeShadowsAffectedStrip",
                    [](Scene& s) { modifier_volume_case(s, list_opaque_modvol, nullptr); }});

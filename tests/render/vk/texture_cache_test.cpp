@@ -5,6 +5,7 @@
 #include "render/vk/texture_keys.h"
 #include "tests/render/vk/texels.h"
 #include "tests/support/files/scratch.h"
+#include "tests/support/gtest/row_names.h"
 
 namespace korvid::render::vk::test {
 namespace {
@@ -254,6 +255,81 @@ TEST_F(TextureCacheTest, PackImagesReplaceTexturesWithinTheDevicesLimit) {
     EXPECT_EQ(pixel(4, 4), (Rgba{255, 0, 0, 255}));
     begin();
 }
+
+// A framebuffer write-back over any byte of a texture's video memory keeps it out of packs and
+// dumps: its bytes may be a rendered picture rather than the game's. The texture is the 8x8 565
+// texture at 0x1000, bytes 0x1000-0x107F; a range only next to it leaves it alone.
+struct WrittenRange {
+    const char* name;
+    std::uint32_t start, end;  // end exclusive
+    bool touches;
+};
+
+void PrintTo(const WrittenRange& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class WrittenBackTexture : public TextureCacheTest,
+                           public ::testing::WithParamInterface<WrittenRange> {
+protected:
+    // Red texels, a green replacement in the pack, and the quad that shows the texture.
+    void SetUp() override {
+        TextureCacheTest::SetUp();
+        finish();
+        for (int i = 0; i < 64; ++i) write_vram16(texture.address + i * 2, 0xF800);
+        ASSERT_TRUE(decode_texture_words(texture.word(), tsp8, 0, info));
+        ASSERT_TRUE(texture_key(info, vram.data(), vram.size(), cache().palette.data(), key));
+        textured_quad(ta, {.isp = isp_word(7), .tsp = tsp8, .tcw = texture.word()}, 0, 0, 8, 8);
+        ta.end_of_list();
+    }
+    void TearDown() override {
+        begin();
+        TextureCacheTest::TearDown();
+    }
+
+    const Tcw texture{.address = 0x1000, .format = 1};
+    TextureInfo info;
+    std::uint64_t key = 0;
+    TaBuilder ta;
+};
+
+TEST_P(WrittenBackTexture, IsNotReplaced) {
+    const WrittenRange& r = GetParam();
+    korvid::test::ScratchDir pack_dir("pack");
+    char name[64];
+    std::snprintf(name, sizeof name, "green_%016llx.png", static_cast<unsigned long long>(key));
+    const std::vector<std::uint32_t> green(8 * 8, 0xFF00FF00);
+    ASSERT_TRUE(png_write_rgba(pack_dir.path() / name, green.data(), 8, 8));
+    std::string error;
+    ASSERT_TRUE(cache().pack.scan(pack_dir.path(), &error)) << error;
+    cache().invalidate(r.start, r.end, true);
+    ASSERT_TRUE(render_words(ta.words)) << target.error;
+    EXPECT_EQ(pixel(4, 4), r.touches ? (Rgba{255, 0, 0, 255}) : (Rgba{0, 255, 0, 255}));
+    EXPECT_EQ(cache().pack.replaced, r.touches ? 0u : 1u);
+    EXPECT_EQ(cache().pack.hashed, r.touches ? 0u : 1u);
+}
+
+TEST_P(WrittenBackTexture, IsNotDumped) {
+    const WrittenRange& r = GetParam();
+    korvid::test::ScratchDir dump_dir("dump");
+    std::string error;
+    ASSERT_TRUE(cache().pack.open(dump_dir.path(), &error)) << error;
+    cache().invalidate(r.start, r.end, true);
+    ASSERT_TRUE(render_words(ta.words)) << target.error;
+    EXPECT_EQ(pixel(4, 4), (Rgba{255, 0, 0, 255}));
+    EXPECT_EQ(cache().pack.dumped, r.touches ? 0u : 1u);
+    EXPECT_EQ(std::filesystem::exists(dump_dir.path() / dump_file_name(info, key)), !r.touches);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ranges, WrittenBackTexture,
+    ::testing::Values(WrittenRange{"ending where the texture starts", 0x0800, 0x1000, false},
+                      WrittenRange{"over its first byte only", 0x0800, 0x1001, true},
+                      WrittenRange{"over its last byte only", 0x107F, 0x2000, true},
+                      WrittenRange{"starting where it ends", 0x1080, 0x2000, false},
+                      WrittenRange{"inside it", 0x1010, 0x1020, true},
+                      WrittenRange{"around it", 0x0000, 0x4000, true}),
+    korvid::test::RowName());
 
 TEST(TextureKeys, SamplerFollowsFilterClampFlipAndDAdjust) {
     const std::uint32_t clamp_u = 1u << 16, clamp_v = 1u << 15, flip_u = 1u << 18,

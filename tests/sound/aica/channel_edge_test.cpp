@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "tests/sound/aica/rate_tables.h"
 #include "tests/sound/aica/voice.h"
 
 namespace {
@@ -194,6 +195,12 @@ TEST(ChannelFilter, BypassConditions) {
     }
 }
 
+// The filter's resonance coefficients by Q.
+constexpr int64_t kResonance[32] = {2048,  1536,  1024,  512,   0,     -256,  -512,  -768,
+                                    -1024, -1280, -1536, -1792, -2048, -2176, -2304, -2432,
+                                    -2560, -2688, -2816, -2944, -3072, -3136, -3200, -3264,
+                                    -3328, -3392, -3456, -3520, -3584, -3648, -3712, -3776};
+
 // The filter's recurrence, worked out here in 64-bit arithmetic: with every FLV the same the
 // cut-off stays put and the output follows a fixed second-order recurrence.
 TEST(ChannelFilter, FollowsItsRecurrence) {
@@ -211,15 +218,11 @@ TEST(ChannelFilter, FollowsItsRecurrence) {
         key(rig, 0, true);
         rig.ticks(400);
 
-        static const int64_t resonance[32] = {
-            2048,  1536,  1024,  512,   0,     -256,  -512,  -768,  -1024, -1280, -1536,
-            -1792, -2048, -2176, -2304, -2432, -2560, -2688, -2816, -2944, -3072, -3136,
-            -3200, -3264, -3328, -3392, -3456, -3520, -3584, -3648, -3712, -3776};
         const int64_t m = c.flv & 0x1FF;
         const int64_t e = c.flv >> 9;
         const int64_t b = (512 + m) << (e + 5);
         const int64_t a = (((m + 511) >> 3) * (((512 + m) << 30) >> (30 - 2 * e))) >> 17;
-        const int64_t qt = resonance[c.q] * b / 4096;
+        const int64_t qt = kResonance[c.q] * b / 4096;
         const int64_t c1 = (int64_t{1} << 31) - a - b - qt;
         const int64_t c2 = b + qt - (int64_t{1} << 30);
         int64_t y1 = 0;
@@ -235,6 +238,78 @@ TEST(ChannelFilter, FollowsItsRecurrence) {
             if (k == 0) continue;
             const int64_t expected = (32768 * y1) >> 19;
             ASSERT_EQ(rig.out[k].left, expected) << "FLV " << c.flv << " Q " << c.q << " at " << k;
+        }
+    }
+}
+
+// The filter with its envelope moving between FLV0 and FLV1 (at FAR, the other rates 0), its
+// output read where it leaves the channel: the effect send at full level passes it unchanged.
+// At exponent 0 the coefficient A is 0 and the carried remainder is not added, so a filter that
+// falls into exponent 0 rings on from its last two outputs alone.
+TEST(ChannelFilter, ExponentZeroOnItsOwnOutput) {
+    struct Case {
+        const char* name;
+        uint32_t flv0;
+        uint32_t flv1;  // also FLV2-FLV4
+        uint32_t far;
+        uint32_t q;
+        uint32_t samples;
+    };
+    const Case cases[] = {
+        {"falling from exponent 6 into exponent 0", 0x0C00, 0x0040, 28, 12, 3000},
+        {"exponent 0 throughout", 0x01FF, 0x01FF, 0, 8, 500},
+        {"rising out of exponent 0", 0x0000, 0x0800, 24, 20, 4500},
+    };
+    for (const Case& c : cases) {
+        SoundRig rig;
+        fill16(rig, 0x10000, 101, 20000);
+        configure(rig, Voice{.imxl = 15, .isel = 2, .filter = true, .q = c.q});
+        for (uint32_t i = 0; i < 5; ++i) rig.w16(0x2C + 4 * i, i == 0 ? c.flv0 : c.flv1);
+        rig.w16(0x40, c.far << 8);
+        rig.w16(0x44, 0);
+        ASSERT_EQ(channel(rig, 0).filter_on, 1u) << c.name;
+        key(rig, 0, true);
+
+        const uint32_t flv[5] = {c.flv0, c.flv1, c.flv1, c.flv1, c.flv1};
+        const int64_t rates[4] = {korvid::test::kDecayStep[2 * c.far], 0, 0, 0};
+        uint32_t feg = (c.flv0 << 16) & 0x1FFF0000;
+        uint32_t feg_state = 0;
+        int64_t y1 = 0, y2 = 0, carried = 0;
+        uint32_t ringing_at_zero = 0;
+        const int64_t x = 20000 * 16;
+        for (uint32_t k = 0; k < c.samples; ++k) {
+            const int64_t m = (feg >> 16) & 0x1FF;
+            const int64_t e = feg >> 25;
+            const int64_t b = (512 + m) << (e + 5);
+            const int64_t a = (((m + 511) >> 3) * (((512 + m) << 30) >> (30 - 2 * e))) >> 17;
+            const int64_t qt = kResonance[c.q] * b / 4096;
+            const int64_t c1 = (int64_t{1} << 31) - a - b - qt;
+            const int64_t c2 = b + qt - (int64_t{1} << 30);
+            const int64_t acc = c1 * y1 + c2 * y2 - a * x + (e == 0 ? 0 : carried);
+            carried = acc & 0x3FFFFFFF;
+            y2 = y1;
+            y1 = std::clamp<int64_t>(acc >> 30, -0x80000, 0x7FFFF);
+            if (e == 0 && y1 != 0) ++ringing_at_zero;
+
+            rig.ticks(1);
+            // The first sample is still at attenuation 160 of the attack (gain 32).
+            const int64_t send = k == 0 ? (32 * y1) >> 15 : y1;
+            ASSERT_EQ(rig.aica.generator.mixs[2], send) << c.name << " at " << k;
+
+            const uint32_t target = (flv[feg_state + 1] << 16) & 0x1FFF0000;
+            const auto rate = static_cast<uint32_t>(rates[feg_state]);
+            if (target > feg) {
+                feg += std::min(target - feg, rate);
+            } else if (target < feg) {
+                feg -= std::min(feg - target, rate);
+            } else if (feg_state < 2) {
+                ++feg_state;
+            }
+        }
+        if (c.flv0 > c.flv1) {
+            EXPECT_GT(ringing_at_zero, 1000u) << c.name;
+        } else {
+            EXPECT_EQ(ringing_at_zero, 0u) << c.name;
         }
     }
 }

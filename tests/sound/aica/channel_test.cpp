@@ -322,6 +322,62 @@ TEST_F(Channels, AdpcmFollowsItsFormula) {
     }
 }
 
+// A second key on starts an ADPCM voice from scratch: sample 0 and step 127 again, and for plain
+// ADPCM no loop-start state kept from the first pass, whether the channel had stopped or was
+// still in its release.
+TEST_F(Channels, AdpcmKeyedOnAgainPlaysItsStartAgain) {
+    struct Case {
+        const char* name;
+        uint32_t pcms;
+        uint32_t release_samples;  // between the key off and the second key on
+    };
+    const Case cases[] = {{"ADPCM after it stopped", 2, 200},
+                          {"ADPCM during its release", 2, 40},
+                          {"long stream after it stopped", 3, 200},
+                          {"long stream during its release", 3, 40}};
+    const std::vector<uint8_t> data = nibble_bytes(256);
+    const uint32_t lsa = 100, lea = 300, heard = 700;
+    for (const Case& c : cases) {
+        SoundRig r;
+        r.w16(0x2800, 15);
+        std::copy(data.begin(), data.end(), r.ram() + 0x20000);
+        configure(r, Voice{.start = 0x20000, .pcms = c.pcms, .lsa = lsa, .lea = lea});
+        key(r, 0, true);
+        r.ticks(heard);
+        key(r, 0, false);
+        r.ticks(c.release_samples);
+        ASSERT_EQ(r.aica.generator.active_voices(), c.release_samples == 200 ? 0u : 1u) << c.name;
+        const size_t second = r.out.size();
+        key(r, 0, true);
+        r.ticks(heard);
+
+        const uint32_t end = c.pcms == 3 ? (lea + 3) & ~3u : lea;
+        AdpcmModel m;
+        AdpcmModel saved;
+        bool have_saved = false;
+        uint32_t position = 0;
+        for (size_t k = 0; k < heard; ++k) {
+            if (c.pcms == 2 && position == lsa) {
+                if (have_saved) {
+                    m = saved;
+                } else {
+                    saved = m;
+                    have_saved = true;
+                }
+            }
+            m.decode(nibble(data, position));
+            // The first sample of each key on is still at attenuation 160 of the attack.
+            if (k > 0) {
+                ASSERT_EQ(r.out[k].left, m.sample) << c.name << ": first, sample " << k;
+                ASSERT_EQ(r.out[second + k].left, m.sample) << c.name << ": again, sample " << k;
+            } else {
+                ASSERT_EQ(r.out[second].left, r.out[0].left) << c.name;
+            }
+            if (++position >= end) position = lsa;
+        }
+    }
+}
+
 // Noise: two steps of x = x * 1103515245 + 12345 per sample, the first one's top half heard.
 TEST_F(Channels, NoiseIsTheGeneratorBitForBit) {
     Capture cap(dir, "NoiseIsTheGeneratorBitForBit");

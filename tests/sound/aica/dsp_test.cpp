@@ -194,6 +194,46 @@ TEST(Dsp, WorkRegistersAsTheCpusSeeThem) {
     EXPECT_EQ(g.work_writes, 9u);
 }
 
+// A byte written to the odd address of the upper half is the entry's top byte, sign-extended
+// through the rest of the 32-bit value: bits 16-23 of TEMP and MEMS, bits 12-19 of MIXS.
+TEST(Dsp, OddByteWritesOfNegativeValuesSignExtend) {
+    struct Case {
+        const char* name;
+        uint32_t address;  // the byte written
+        uint8_t value;
+        int32_t before;
+    };
+    const Case cases[] = {
+        {"TEMP 3", 0x4000 + 8 * 3 + 5, 0x80, 0x0012AB},
+        {"TEMP 127", 0x4000 + 8 * 127 + 5, 0xFF, 0x7FFFFF},
+        {"MEMS 0", 0x4400 + 5, 0xC3, 0x005A5A},
+        {"MEMS 31", 0x4400 + 8 * 31 + 5, 0x9E, -1},
+        {"MIXS 5", 0x4500 + 8 * 5 + 5, 0x80, 0x00ABC},
+        {"MIXS 15", 0x4500 + 8 * 15 + 5, 0xF7, -0x7FFFF},
+    };
+    for (const Case& c : cases) {
+        SoundRig rig;
+        auto& g = rig.aica.generator;
+        const uint32_t k = (c.address & 0xFF) >> 3;
+        const bool mixs = c.address >= 0x4500;
+        int32_t* entry = c.address < 0x4400 ? &g.temp[((c.address - 0x4000) >> 3)]
+                         : mixs             ? &g.mixs[k]
+                                            : &g.mems[k];
+        *entry = c.before;
+        rig.w8(c.address, c.value);
+        const int low_bits = mixs ? 12 : 16;  // the bits below the written byte
+        const int32_t keep = c.before & ((1 << low_bits) - 1);
+        const int32_t expected =
+            static_cast<int32_t>(static_cast<int8_t>(c.value)) * (1 << low_bits) + keep;
+        EXPECT_EQ(*entry, expected) << c.name;
+        EXPECT_LT(*entry, 0) << c.name;
+        // The CPUs read the upper half back with the new byte on top.
+        const uint32_t upper = rig.r16(c.address - 1);
+        EXPECT_EQ(upper >> 8, c.value) << c.name;
+        EXPECT_EQ(upper & 0xFF, static_cast<uint32_t>(keep >> (low_bits - 8)) & 0xFF) << c.name;
+    }
+}
+
 // One channel of 1000 on the left only into the master stage.
 TEST(Mixer, MasterMonoVolumeAndConverter) {
     struct Case {

@@ -475,6 +475,72 @@ TEST_P(ArmStep, MatchesTheTable) {
 INSTANTIATE_TEST_SUITE_P(Cases, ArmStep, ::testing::ValuesIn(cases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The early-terminating multiplier: the signed multiplies (MUL, MLA, SMULL, SMLAL) count the
+// bytes of Rs that are more than copies of its sign, the unsigned long ones (UMULL, UMLAL) the
+// bytes below its leading zero bytes; each long multiply also gives its 64-bit result.
+TEST(ArmMultiply, CyclesFollowTheSignificantBytesOfRs) {
+    const auto signed_bytes = [](std::uint32_t rs) {
+        const auto all_sign = [rs](int from) {
+            const std::uint32_t top = rs >> from;
+            return top == 0 || top == (0xFFFFFFFFu >> from);
+        };
+        return all_sign(8) ? 1 : all_sign(16) ? 2 : all_sign(24) ? 3 : 4;
+    };
+    const auto unsigned_bytes = [](std::uint32_t rs) {
+        return rs <= 0xFF ? 1 : rs <= 0xFFFF ? 2 : rs <= 0xFFFFFF ? 3 : 4;
+    };
+    struct Op {
+        const char* name;
+        std::uint32_t instruction;  // Rm = r2, Rs = r3; RdLo r0, RdHi r1 (MUL, MLA: Rd r0, Rn r1)
+        bool is_signed;
+        bool is_long;
+        bool accumulate;
+    };
+    const Op ops[] = {
+        {"smull", 0xE0C10392, true, true, false},  {"smlal", 0xE0E10392, true, true, true},
+        {"umull", 0xE0810392, false, true, false}, {"umlal", 0xE0A10392, false, true, true},
+        {"mul", 0xE0000392, true, false, false},   {"mla", 0xE0201392, true, false, true},
+    };
+    const std::uint32_t multipliers[] = {0xFFFFFFFF, 0xFFFFFF80, 0xFFFFFF00, 0xFFFF8000,
+                                         0xFFFF7FFF, 0xFF800000, 0xFF7FFFFF, 0xFEFFFFFF,
+                                         0x80000000, 0x7F,       0x80,       0xFFFF,
+                                         0x10000,    0x00FFFFFF, 0x01000000};
+    const std::uint32_t rm = 0xFFFFFFFD;  // -3
+    const std::uint32_t acc_lo = 0x89ABCDEF, acc_hi = 0x01234567;
+    for (const Op& op : ops) {
+        for (const std::uint32_t rs : multipliers) {
+            CoreOnTestBus f;
+            Arm7& core = f.core;
+            core.r[0] = acc_lo;
+            core.r[1] = acc_hi;
+            core.r[2] = rm;
+            core.r[3] = rs;
+            f.bus.put32(A, op.instruction);
+            f.step_at(A);
+            const int m = op.is_signed ? signed_bytes(rs) : unsigned_bytes(rs);
+            EXPECT_EQ(core.cycles, (op.accumulate ? 8 : 7) + m)
+                << op.name << " with Rs 0x" << std::hex << rs;
+            if (op.is_long) {
+                std::uint64_t product = op.is_signed
+                                            ? std::uint64_t(std::int64_t(std::int32_t(rm)) *
+                                                            std::int64_t(std::int32_t(rs)))
+                                            : std::uint64_t(rm) * rs;
+                if (op.accumulate) product += std::uint64_t(acc_hi) << 32 | acc_lo;
+                EXPECT_EQ(core.r[0], std::uint32_t(product)) << op.name << std::hex << " " << rs;
+                EXPECT_EQ(core.r[1], std::uint32_t(product >> 32))
+                    << op.name << std::hex << " " << rs;
+            } else {
+                const std::uint32_t product = rm * rs + (op.accumulate ? acc_hi : 0);
+                EXPECT_EQ(core.r[0], product) << op.name << std::hex << " " << rs;
+            }
+        }
+    }
+    EXPECT_EQ(signed_bytes(0xFFFFFF80), 1);
+    EXPECT_EQ(signed_bytes(0xFFFF7FFF), 2);
+    EXPECT_EQ(signed_bytes(0xFF7FFFFF), 3);
+    EXPECT_EQ(signed_bytes(0xFEFFFFFF), 4);
+}
+
 // Every encoding outside the implemented subset takes the undefined-instruction exception.
 struct UndefinedCase {
     const char* name;

@@ -10,6 +10,7 @@
 
 #include "sound/output/audio_output.h"
 #include "sound/output/resampler.h"
+#include "tests/support/fpu/guest_modes.h"
 
 namespace {
 
@@ -25,8 +26,11 @@ struct FakeQueue : PlaybackQueue {
     void put(const int16_t* frames, uint32_t count) override {
         received.insert(received.end(), frames, frames + 2 * count);
         ++puts;
+        if (!korvid::test::host_modes()) ++puts_in_guest_modes;
     }
     uint32_t queued_frames() const override { return queued; }
+
+    int puts_in_guest_modes = 0;
 
     uint32_t queued = 0;
     std::vector<int16_t> received;
@@ -129,6 +133,26 @@ TEST(AudioOutput, FlushQueuesTheShortBlock) {
         EXPECT_EQ(o.queue->received[i + 1], -7);
     }
     EXPECT_EQ(o.out.queued_frames(), 3072u);
+}
+
+// Samples come from the game thread under the guest's modes; a finished block is measured,
+// resampled and queued under the host's, at the ratio those give, and the guest's modes return.
+TEST(AudioOutput, BlocksAreQueuedUnderTheHostsModes) {
+    Output guest_run;
+    Output host_run;
+    for (Output* o : {&guest_run, &host_run}) o->queue->queued = 3072 + 1000;
+    {
+        const korvid::test::GuestModes guest;
+        guest_run.push_frames(AudioOutput::block_frames);
+        EXPECT_TRUE(korvid::test::guest_modes());
+        guest_run.push_frames(100);
+        guest_run.out.flush();
+        EXPECT_TRUE(korvid::test::guest_modes());
+    }
+    host_run.push_frames(AudioOutput::block_frames);
+    EXPECT_EQ(guest_run.queue->puts, 2);
+    EXPECT_EQ(guest_run.queue->puts_in_guest_modes, 0);
+    EXPECT_EQ(guest_run.out.ratio, host_run.out.ratio);
 }
 
 TEST(AudioOutput, ASecondOpenReplacesTheFirstQueue) {

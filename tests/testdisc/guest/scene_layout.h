@@ -34,6 +34,17 @@
                                                                  : 0u)
 #define SPRITE_COLOUR(i) ((i) ? 0x8000u | ((31u - 2u * (i)) << 10) | ((2u * (i)) << 5) | 20u : 0u)
 
+// The background plane: a packed-colour Gouraud triangle, BACKGROUND_TOP at its two top corners
+// and BACKGROUND_BOTTOM at the bottom one, which the hardware widens to the whole screen.
+#define BACKGROUND_TOP 0xFF101848u
+#define BACKGROUND_BOTTOM 0xFF502060u
+
+// The three translucent quads' packed colours, drawn back to front in this order with
+// source-alpha blending.
+#define TRANSLUCENT_RED 0x80FF3030u
+#define TRANSLUCENT_GREEN 0x8030FF30u
+#define TRANSLUCENT_BLUE 0x803060FFu
+
 // The player: a 48-pixel sprite centred at PLAYER_X, PLAYER_Y at the start, moved by the d-pad
 // PLAYER_STEP pixels a frame and by the stick (its byte minus 128) / 16 pixels a frame, kept
 // PLAYER_MARGIN pixels inside the screen.
@@ -42,6 +53,21 @@
 #define PLAYER_STEP 4
 #define PLAYER_HALF 24
 #define PLAYER_MARGIN 24
+
+// The HUD: flat untextured sprites drawn last in the translucent list every frame, all at one
+// depth in front of the scene, as a game draws its status display. The port's HUD description
+// takes every piece at a depth shared with others for HUD unless it is wider than 600 units, so
+// the rule across the screen stays a 2D piece of the picture while the others are corrected.
+// Each row: x0, y0, x1, y1 in the 640 x 480 screen, ARGB colour.
+#define HUD_DEPTH 2.0f
+#define HUD_PIECES(P)                                                  \
+    P(16, 12, 136, 36, 0xFFF0C030u)    /* score panel, top left */     \
+    P(548, 14, 568, 34, 0xFFE03070u)   /* lives, top right */          \
+    P(576, 14, 596, 34, 0xFFE03070u)                                   \
+    P(604, 14, 624, 34, 0xFFE03070u)                                   \
+    P(240, 462, 400, 474, 0xFF30E080u) /* energy bar, bottom centre */ \
+    P(8, 40, 632, 44, 0xFF30B0F0u)     /* rule across the screen */
+#define HUD_PIECE_COUNT 6u
 
 // A pressed A saves to the memory card: SAVE_BLOCK in four phases, its first words the record
 // below and the rest zero.

@@ -1,7 +1,7 @@
 // The scene's geometry, rebuilt every frame from the frame number and the player: a rotating
 // Gouraud square, the twiddled floor under a modifier volume that slides across it, the fogged
-// VQ panel swinging in depth, three translucent quads in overlap and the player's punch-through
-// sprite. The background plane comes from registers.
+// VQ panel swinging in depth, three translucent quads in overlap, the HUD's flat sprites along
+// the edges and the player's punch-through sprite. The background plane comes from registers.
 #include "scene.h"
 
 #define PI 3.14159265f
@@ -184,9 +184,48 @@ static void translucent_quads(struct stream* s, unsigned frame) {
     global(s, PCW_POLYGON | PCW_LIST(LIST_TRANSLUCENT) | PCW_GROUP | PCW_GOURAUD,
            ISP_GREATER | ISP_NO_DEPTH_WRITE | ISP_GOURAUD,
            TSP_SRC_ALPHA_INV | TSP_FOG_NONE | TSP_USE_ALPHA, 0);
-    quad(s, 220, 70, 360, 190, 0.70f, 0, 0x80FF3030u);
-    quad(s, 290 + dx, 110, 430 + dx, 230, 0.75f, 0, 0x8030FF30u);
-    quad(s, 250, 150, 390, 270, 0.80f, 0, 0x803060FFu);
+    quad(s, 220, 70, 360, 190, 0.70f, 0, TRANSLUCENT_RED);
+    quad(s, 290 + dx, 110, 430 + dx, 230, 0.75f, 0, TRANSLUCENT_GREEN);
+    quad(s, 250, 150, 390, 270, 0.80f, 0, TRANSLUCENT_BLUE);
+}
+
+// One flat HUD piece: an untextured sprite in its own colour, corners A, B, C and the x and y
+// of D.
+static void hud_sprite(struct stream* s, float x0, float y0, float x1, float y1,
+                       unsigned colour) {
+    unsigned head[8] = {PCW_SPRITE | PCW_LIST(LIST_TRANSLUCENT),
+                        ISP_GREATER | ISP_NO_DEPTH_WRITE,
+                        TSP_SRC_ALPHA_INV | TSP_FOG_NONE | TSP_USE_ALPHA,
+                        0,
+                        colour,
+                        0,
+                        0,
+                        0};
+    stream_add(s, head, 8);
+    const float z = HUD_DEPTH;
+    unsigned w[16] = {PCW_VERTEX | PCW_END_OF_STRIP,
+                      float_bits(x0),
+                      float_bits(y0),
+                      float_bits(z),
+                      float_bits(x1),
+                      float_bits(y0),
+                      float_bits(z),
+                      float_bits(x1),
+                      float_bits(y1),
+                      float_bits(z),
+                      float_bits(x0),
+                      float_bits(y1),
+                      0,
+                      0,
+                      0,
+                      0};
+    stream_add(s, w, 16);
+}
+
+static void hud(struct stream* s) {
+#define HUD_PIECE(x0, y0, x1, y1, colour) hud_sprite(s, x0, y0, x1, y1, colour);
+    HUD_PIECES(HUD_PIECE)
+#undef HUD_PIECE
 }
 
 // The sprite's corners A (top left), B (top right), C (bottom right) and the x and y of D,
@@ -236,6 +275,7 @@ void build_lists(unsigned frame, const struct player* p, struct stream* opaque,
     shadow_volume(rest, frame);
     end_of_list(rest);
     translucent_quads(rest, frame);
+    hud(rest);
     end_of_list(rest);
     player_sprite(rest, p);
     end_of_list(rest);

@@ -78,9 +78,9 @@ static void set_fog(void) {
 static void set_background(void) {
     static const unsigned words[3 + 3 * 4] = {
         0x00800000u, 0x20800000u, 0,  // ISP/TSP word (Gouraud), TSP word, texture word
-        0x00000000u, 0x00000000u, 0x3F800000u, 0xFF101848u,  // (0, 0)
-        0x44200000u, 0x00000000u, 0x3F800000u, 0xFF101848u,  // (640, 0)
-        0x00000000u, 0x43F00000u, 0x3F800000u, 0xFF502060u,  // (0, 480)
+        0x00000000u, 0x00000000u, 0x3F800000u, BACKGROUND_TOP,     // (0, 0)
+        0x44200000u, 0x00000000u, 0x3F800000u, BACKGROUND_TOP,     // (640, 0)
+        0x00000000u, 0x43F00000u, 0x3F800000u, BACKGROUND_BOTTOM,  // (0, 480)
     };
     for (unsigned i = 0; i < sizeof words / sizeof words[0]; ++i)
         REG32(VRAM32 + BACKGROUND_PARAM + 4 * i) = words[i];

@@ -319,6 +319,30 @@ TEST_F(WindowRun, AnOverlayExtensionTakesEscape) {
     EXPECT_TRUE(has_line(r.out, "stop: frame limit")) << r.out;
 }
 
+// The boot leaves the guest's modes (round toward zero, denormals flushed) on the thread that
+// runs it; every extension call reaches the extension under the host's modes all the same, with
+// a game thread and without one.
+TEST_F(WindowRun, ExtensionsAreCalledUnderTheHostsFloatingPointModes) {
+    for (const char* single_thread : {"0", "1"}) {
+        SCOPED_TRACE(std::string("KORVID_SINGLE_THREAD=") + single_thread);
+        const ProgramResult r = run("window_boot_render.bin", {"--max-frames", "90"},
+                                    {{"KORVID_TEST_FP_MODES", "1"},
+                                     {"KORVID_TEST_PAUSE_AT", "5"},
+                                     {"KORVID_SINGLE_THREAD", single_thread}},
+                                    "sleep 0.3; xdotool key a");
+        EXPECT_EQ(r.code, 0) << r.err;
+        for (const char* operation :
+             {"on_start", "on_frame", "on_render", "on_stop", "wants_overlay", "handle_event",
+              "overlay_visible", "wants_pause", "tick_paused", "overlay_image", "draw_overlay"}) {
+            const std::string line =
+                line_starting(r.out, "window test: " + std::string(operation) + " called ");
+            EXPECT_NE(line.find(" times, 0 under the guest's modes"), std::string::npos)
+                << operation << ": " << line << "\n"
+                << r.out;
+        }
+    }
+}
+
 TEST_F(WindowRun, TheDxgiPathIsNotThereWithoutAWindowHandle) {
     for (const auto& [args, env] : std::vector<
              std::pair<std::vector<std::string>, std::vector<std::pair<std::string, std::string>>>>{
