@@ -18,6 +18,7 @@
 #include "ui/shell/utf8_file_interface.h"
 #include "ui/shell/utf8_path.h"
 #include "ui/text/font_engine.h"
+#include "ui/text/utf8.h"
 #include "window/sdl/sdl.h"
 
 namespace lanterix::frontend {
@@ -58,17 +59,33 @@ Overlay::Impl::~Impl() {
     files.reset();
 }
 
-bool Overlay::Impl::handle_event(const sdl::Event& event) {
-    if (event.window_id != 0 && event.window_id != last_window_id.load()) {
-        // Window queries and the icon belong to the window's own thread; the density is read
-        // here once per window for the worker's pointer mapping.
-        last_window_id = event.window_id;
-        const float density = sdl::window_pixel_density(sdl::window_from_id(event.window_id));
-        last_window_density = density > 0 ? density : 1.0f;
+namespace {
+
+// Runs a call on the thread that owns the windows: at once in a run without a game thread, else
+// at the main thread's next pump.
+void on_window_thread(std::function<void()> call) {
+    if (sdl::is_main_thread()) {
+        call();
+    } else {
+        sdl::post_to_main_thread(std::move(call));
     }
-    if (!icon_set && event.window_id != 0) {
-        const uint32_t id = event.window_id;
-        sdl::post_to_main_thread([id] { set_window_icon(sdl::window_from_id(id)); });
+}
+
+}  // namespace
+
+bool Overlay::Impl::handle_event(const sdl::Event& event) {
+    const uint32_t id = event.window_id;
+    if (id != 0 && (id != last_window_id.load() || event.type == sdl::EventType::window_resized)) {
+        // The worker maps the pointer with the window's pixel density; the query is made where
+        // the window lives and its answer kept for the worker.
+        last_window_id = id;
+        on_window_thread([id, density = window_density] {
+            const float d = sdl::window_pixel_density(sdl::window_from_id(id));
+            density->store(d > 0 ? d : 1.0f);
+        });
+    }
+    if (!icon_set && id != 0) {
+        on_window_thread([id] { set_window_icon(sdl::window_from_id(id)); });
         icon_set = true;
     }
     const bool key_press = event.type == sdl::EventType::key_down && !event.repeat;
@@ -205,10 +222,11 @@ void Overlay::Impl::draw(uint32_t* pixels, unsigned width, unsigned height, unsi
     }
     if (path.empty()) return;
     std::string error;
+    const std::string shown = ui::printable(path);
     if (png_write_rgba(path_of_utf8(path), pixels, width, height, &error)) {
-        std::printf("overlay: wrote %s (%ux%u)\n", path.c_str(), width, height);
+        std::printf("overlay: wrote %s (%ux%u)\n", shown.c_str(), width, height);
     } else {
-        std::fprintf(stderr, "overlay: cannot write %s: %s\n", path.c_str(), error.c_str());
+        std::fprintf(stderr, "overlay: cannot write %s: %s\n", shown.c_str(), error.c_str());
     }
 }
 

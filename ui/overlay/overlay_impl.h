@@ -73,6 +73,8 @@ struct Overlay::Impl {
         bool editor_wanted = false;
         uint64_t frame = 0;
     };
+    // What the game thread left for the worker; `mutex` held.
+    Wake take_wake();
     void work(Wake& wake_input);
     bool init();
     void open_menu();
@@ -114,9 +116,11 @@ struct Overlay::Impl {
     std::atomic<bool> open{false};
     std::atomic<bool> editor_shown{false};
     std::atomic<bool> list_mode{false};
-    // What the game thread saw of the window, for the worker's pointer mapping and scripts.
+    // The window the game thread saw last and its pixel density, for the worker's pointer
+    // mapping and scripts; the density is shared with the query posted to the window's thread,
+    // which may answer after the overlay is gone.
     std::atomic<uint32_t> last_window_id{0};
-    std::atomic<float> last_window_density{1.0f};
+    std::shared_ptr<std::atomic<float>> window_density = std::make_shared<std::atomic<float>>(1.0f);
 
     // ---- Owned by the game thread
 
@@ -156,6 +160,8 @@ struct Overlay::Impl {
     bool script_running = false;
     uint64_t next_step_ms = 0;
     uint64_t last_step_ms = 0;
+    // The script's milliseconds: SDL's ticks unless a test gives another clock.
+    std::function<uint64_t()> clock;
 
     static constexpr size_t max_events = 512;
 };

@@ -9,6 +9,7 @@
 #include "ui/hud_editor/hud_editor.h"
 #include "ui/menu/menu_ui.h"
 #include "ui/overlay/overlay_impl.h"
+#include "ui/text/utf8.h"
 #include "window/sdl/events.h"
 #include "window/sdl/sdl.h"
 
@@ -60,7 +61,7 @@ void Overlay::Impl::run_script(uint64_t frame_now) {
             // The game thread composites only while the overlay shows; a capture requested
             // before the overlay closed would hold the script for ever.
             std::fprintf(stderr, "overlay: cannot write %s: the overlay is closed\n",
-                         shot_path.c_str());
+                         ui::printable(shot_path).c_str());
             shot_pending = false;
             shot_path.clear();
         }
@@ -72,14 +73,14 @@ void Overlay::Impl::run_script(uint64_t frame_now) {
     if (steps.empty()) last_step_ms = now;
 
     const bool menu_shown = menu && open;
-    std::printf("overlay: script %s (screen %s, focus %s)\n", step.c_str(),
+    std::printf("overlay: script %s (screen %s, focus %s)\n", ui::printable(step).c_str(),
                 menu_shown ? menu->current_screen().c_str() : "-",
                 menu_shown ? menu->focused_id().c_str() : "-");
 
     if (starts_with(step, "shot:") && step.size() > 4) {
         if (!open) {
             std::fprintf(stderr, "overlay: cannot write %s: the overlay is closed\n",
-                         step.c_str() + 5);
+                         ui::printable(step.substr(5)).c_str());
             return;
         }
         {
@@ -127,8 +128,8 @@ void Overlay::Impl::run_script(uint64_t frame_now) {
             const std::vector<uint32_t> opened = sdl::opened_window_ids();
             if (!opened.empty()) window = opened.front();
         }
-        float density = window != 0 && window == last_window_id.load() ? last_window_density.load()
-                                                                       : 1.0f;
+        float density =
+            window != 0 && window == last_window_id.load() ? window_density->load() : 1.0f;
         if (density < 0.1f) density = 0.1f;
         const auto to_window = [&](float x, float y, float& wx, float& wy) {
             wx = (x / float(layout.target_width) * layout.picture_width + layout.picture_x) /
@@ -149,7 +150,7 @@ void Overlay::Impl::run_script(uint64_t frame_now) {
 
     sdl::Event press;
     if (!parse_script_input(step, press)) {
-        std::fprintf(stderr, "overlay: unknown script step %s\n", step.c_str());
+        std::fprintf(stderr, "overlay: unknown script step %s\n", ui::printable(step).c_str());
         return;
     }
     sdl::push_event(press);

@@ -33,7 +33,7 @@ std::function<void()> host_call(Slot FrontendHooks::*slot) {
 }  // namespace
 
 uint64_t Overlay::Impl::now_ms() const {
-    return sdl::ticks_ms();
+    return clock ? clock() : sdl::ticks_ms();
 }
 
 void Overlay::Impl::thread_main() {
@@ -48,20 +48,25 @@ void Overlay::Impl::thread_main() {
         }
         seen = signals;
         if (stop) break;
-        Wake taken;
-        taken.events.swap(events);
-        taken.menu_wanted = menu_requested;
-        taken.editor_wanted = editor_requested;
-        menu_requested = editor_requested = false;
-        taken.mode = requested;
-        taken.fit = requested_fit;
-        taken.aspect = requested_aspect;
-        taken.frame = frame;
+        Wake taken = take_wake();
         lock.unlock();
         work(taken);
         taken.events.clear();
         lock.lock();
     }
+}
+
+Overlay::Impl::Wake Overlay::Impl::take_wake() {
+    Wake taken;
+    taken.events.swap(events);
+    taken.menu_wanted = menu_requested;
+    taken.editor_wanted = editor_requested;
+    menu_requested = editor_requested = false;
+    taken.mode = requested;
+    taken.fit = requested_fit;
+    taken.aspect = requested_aspect;
+    taken.frame = frame;
+    return taken;
 }
 
 void Overlay::Impl::work(Wake& input) {
@@ -189,9 +194,8 @@ void Overlay::Impl::close_sequence() {
 
 std::function<bool(float, float, float&, float&)> Overlay::Impl::mapper(uint32_t window_id) {
     return [this, window_id](float x, float y, float& out_x, float& out_y) {
-        const float density = window_id != 0 && window_id == last_window_id.load()
-                                  ? last_window_density.load()
-                                  : 1.0f;
+        const float density =
+            window_id != 0 && window_id == last_window_id.load() ? window_density->load() : 1.0f;
         return map_to_context(layout, density, x, y, out_x, out_y);
     };
 }
