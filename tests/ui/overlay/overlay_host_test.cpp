@@ -90,8 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "overlay: opened by a pad's Select/Back\n"},
         OpenRow{"pad south", pad_down(sdl::pad_button::south), false, false, ""},
         OpenRow{"F2", key(sdl::key::f2), true, true, "overlay: HUD editor opened by F2\n"},
-        OpenRow{"F3", key(sdl::key::f3), true, true,
-                "overlay: HUD editor opened by F3 (list)\n"},
+        OpenRow{"F3", key(sdl::key::f3), true, true, "overlay: HUD editor opened by F3 (list)\n"},
         OpenRow{"F3 repeat", key(sdl::key::f3, true), false, false, ""},
         OpenRow{"other key", key('a'), false, false, ""}),
     korvid::test::RowName());
@@ -148,6 +147,26 @@ TEST(OverlayImage, IsTakenOnlyForTheRequestedSize) {
     h.impl.request_open(false);
     EXPECT_TRUE(h.impl.taken_pixels.empty());
     EXPECT_EQ(h.impl.taken_serial, 0u);
+}
+
+// The game thread takes the worker's buffer itself and hands its last one back for reuse.
+TEST(OverlayImage, IsTheBufferTheWorkerPublishedNotACopy) {
+    HostSide h;
+    h.impl.open = true;
+    const DrawMode mode{64, 32, 64, 32, false};
+    bool changed;
+    h.impl.image(64, 32, &changed);
+    h.publish(mode, 64, 32, 7);
+    const uint32_t* first = h.impl.published_pixels.data();
+    EXPECT_EQ(h.impl.image(64, 32, &changed), first);
+    {
+        std::lock_guard<std::mutex> lock(h.impl.mutex);
+        h.impl.published_pixels.assign(64 * 32, 8);
+        ++h.impl.published_serial;
+    }
+    const uint32_t* second = h.impl.published_pixels.data();
+    EXPECT_EQ(h.impl.image(64, 32, &changed), second);
+    EXPECT_EQ(h.impl.published_pixels.data(), first) << "the buffer shown before goes back";
 }
 
 TEST(OverlayDraw, CompositesAndWritesAPendingCaptureOnce) {
