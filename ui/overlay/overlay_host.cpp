@@ -161,12 +161,12 @@ void Overlay::Impl::request_open(bool editor_wanted) {
     wake.notify_one();
 }
 
-bool Overlay::Impl::take_overlay_frame(const DrawMode& mode) {
+bool Overlay::Impl::take_overlay_frame(const DrawMode& mode, bool request) {
     bool request_changed = false, taken = false;
     {
         std::lock_guard<std::mutex> lock(mutex);
-        if (!(mode == requested) || present_fit_mode != requested_fit ||
-            present_display_aspect != requested_aspect) {
+        if (request && (!(mode == requested) || present_fit_mode != requested_fit ||
+                        present_display_aspect != requested_aspect)) {
             requested = mode;
             requested_fit = present_fit_mode;
             requested_aspect = present_display_aspect;
@@ -188,6 +188,7 @@ bool Overlay::Impl::take_overlay_frame(const DrawMode& mode) {
 
 const uint32_t* Overlay::Impl::image(unsigned width, unsigned height, bool* changed) {
     if (changed) *changed = false;
+    window_image_missing = false;
     run_posted();
     if (width == 0 || height == 0 || !open) return nullptr;
     {
@@ -196,38 +197,59 @@ const uint32_t* Overlay::Impl::image(unsigned width, unsigned height, bool* chan
         if (shot_pending) return nullptr;
     }
     const DrawMode mode{width, height, width, height, false};
-    const bool took = take_overlay_frame(mode);
+    const bool took = take_overlay_frame(mode, true);
     if (changed) *changed = took;
-    if (!(taken_mode == mode) || taken_pixels.size() != size_t(width) * height) return nullptr;
+    if (!(taken_mode == mode) || taken_pixels.size() != size_t(width) * height) {
+        window_image_missing = true;
+        return nullptr;
+    }
     return taken_pixels.data();
 }
 
 void Overlay::Impl::draw(uint32_t* pixels, unsigned width, unsigned height, unsigned view_width,
                          unsigned view_height) {
+    // The host composites on the CPU while the window's image it asked for first is not drawn
+    // yet; that request stands, or the two targets would take turns for ever. Only a capture,
+    // which needs this frame, asks for the composite target instead.
+    const bool window_first = window_image_missing;
+    window_image_missing = false;
     run_posted();
     if (width == 0 || height == 0 || !pixels || !open) return;
+    bool capture = false;
+    uint64_t capture_serial = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        capture = shot_pending;
+        capture_serial = shot_serial;
+    }
     const DrawMode mode{width, height, view_width, view_height, true};
-    take_overlay_frame(mode);
+    take_overlay_frame(mode, capture || !window_first);
     if (!(taken_mode == mode) || taken_pixels.empty()) return;
     composite_overlay(pixels, width, height, taken_pixels.data(), taken_rect.width,
                       taken_rect.height, taken_rect.x, taken_rect.y);
+    // The capture shows a picture drawn after it was asked for, and stays pending until the file
+    // is written, so the script's next step comes after it.
+    if (!capture || taken_serial < capture_serial) return;
     std::string path;
     {
         std::lock_guard<std::mutex> lock(mutex);
-        if (shot_pending) {
-            path = std::move(shot_path);
-            shot_path.clear();
-            shot_pending = false;
+        if (!shot_pending || shot_serial != capture_serial) return;  // refused meanwhile
+        path = shot_path;
+        shot_writing = true;
+    }
+    if (!path.empty()) {
+        std::string error;
+        const std::string shown = ui::printable(path);
+        if (png_write_rgba(path_of_utf8(path), pixels, width, height, &error)) {
+            std::printf("overlay: wrote %s (%ux%u)\n", shown.c_str(), width, height);
+        } else {
+            std::fprintf(stderr, "overlay: cannot write %s: %s\n", shown.c_str(), error.c_str());
         }
     }
-    if (path.empty()) return;
-    std::string error;
-    const std::string shown = ui::printable(path);
-    if (png_write_rgba(path_of_utf8(path), pixels, width, height, &error)) {
-        std::printf("overlay: wrote %s (%ux%u)\n", shown.c_str(), width, height);
-    } else {
-        std::fprintf(stderr, "overlay: cannot write %s: %s\n", shown.c_str(), error.c_str());
-    }
+    std::lock_guard<std::mutex> lock(mutex);
+    shot_pending = false;
+    shot_writing = false;
+    shot_path.clear();
 }
 
 void Overlay::Impl::tick(uint64_t frame_number) {

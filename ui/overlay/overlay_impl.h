@@ -53,8 +53,9 @@ struct Overlay::Impl {
               unsigned view_height);
     void tick(uint64_t frame_number);
     void run_posted();
-    // Takes the published image when it is newer than the taken one and drawn for `mode`.
-    bool take_overlay_frame(const DrawMode& mode);
+    // Takes the published image when it is newer than the taken one and drawn for `mode`;
+    // with `request`, `mode` also becomes the target the worker draws for.
+    bool take_overlay_frame(const DrawMode& mode, bool request);
     // Shows the overlay at once and asks the worker for the menu or the editor.
     void request_open(bool editor);
 
@@ -111,6 +112,8 @@ struct Overlay::Impl {
     bool stop = false;
     uint64_t frame = 0;
     bool shot_pending = false;
+    bool shot_writing = false;  // the game thread is writing the file
+    uint64_t shot_serial = 0;   // the first publication drawn after the request
     std::string shot_path;
 
     std::atomic<bool> open{false};
@@ -125,6 +128,8 @@ struct Overlay::Impl {
     // ---- Owned by the game thread
 
     bool icon_set = false;
+    // The last image() found no window image to return.
+    bool window_image_missing = false;
     std::vector<uint32_t> taken_pixels;
     DrawMode taken_mode;
     ImageRect taken_rect;

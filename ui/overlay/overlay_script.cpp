@@ -43,8 +43,19 @@ void Overlay::Impl::run_script(uint64_t frame_now) {
         std::printf("overlay: script starts at frame %llu\n",
                     static_cast<unsigned long long>(frame_now));
     }
-    if (!script_running) return;
-
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (shot_pending && !shot_writing && !open) {
+            // The game thread composites only while the overlay shows; a capture requested
+            // before the overlay closed would hold the script for ever.
+            std::fprintf(stderr, "overlay: cannot write %s: the overlay is closed\n",
+                         ui::printable(shot_path).c_str());
+            shot_pending = false;
+            shot_path.clear();
+        }
+        if (!script_running) return;
+        if (!steps.empty() && (now < next_step_ms || shot_pending)) return;
+    }
     if (steps.empty()) {
         if (now - last_step_ms > 5000) {
             if (open) {
@@ -54,18 +65,6 @@ void Overlay::Impl::run_script(uint64_t frame_now) {
             script_running = false;
         }
         return;
-    }
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        if (shot_pending && !open) {
-            // The game thread composites only while the overlay shows; a capture requested
-            // before the overlay closed would hold the script for ever.
-            std::fprintf(stderr, "overlay: cannot write %s: the overlay is closed\n",
-                         ui::printable(shot_path).c_str());
-            shot_pending = false;
-            shot_path.clear();
-        }
-        if (now < next_step_ms || shot_pending) return;
     }
     const std::string step = steps.front();
     steps.erase(steps.begin());
@@ -87,6 +86,7 @@ void Overlay::Impl::run_script(uint64_t frame_now) {
             std::lock_guard<std::mutex> lock(mutex);
             shot_path = step.substr(5);
             shot_pending = true;
+            shot_serial = published_serial + 1;
         }
         dirty = true;
         return;

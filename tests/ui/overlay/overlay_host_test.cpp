@@ -201,6 +201,53 @@ TEST(OverlayDraw, CompositesAndWritesAPendingCaptureOnce) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
+// The host composites on the CPU while the window's image is not drawn yet; that fallback must
+// not take the request back, or the worker would lay out for the two targets by turns.
+TEST(OverlayDraw, LeavesTheWindowsRequestStandingUnlessACaptureWaits) {
+    HostSide h;
+    h.impl.open = true;
+    const DrawMode window{1280, 720, 1280, 720, false}, frame{640, 480, 1280, 720, true};
+    std::vector<uint32_t> pixels(640 * 480, 0xff000000);
+    bool changed;
+    EXPECT_EQ(h.impl.image(1280, 720, &changed), nullptr);
+    h.impl.draw(pixels.data(), 640, 480, 1280, 720);
+    EXPECT_EQ(h.impl.requested, window);
+    {
+        std::lock_guard<std::mutex> lock(h.impl.mutex);
+        h.impl.shot_pending = true;
+    }
+    EXPECT_EQ(h.impl.image(1280, 720, &changed), nullptr);
+    h.impl.draw(pixels.data(), 640, 480, 1280, 720);
+    EXPECT_EQ(h.impl.requested, frame);
+}
+
+// A capture shows the overlay as the worker drew it after the request, not an older picture.
+TEST(OverlayDraw, ACaptureWaitsForAPictureDrawnAfterItsRequest) {
+    HostSide h;
+    korvid::test::ScratchDir dir("overlay");
+    h.impl.open = true;
+    const DrawMode mode{64, 48, 64, 48, true};
+    std::vector<uint32_t> frame(64 * 48, 0xff00ff00);
+    h.publish(mode, 64, 48, 0xff0000ff);
+    h.impl.draw(frame.data(), 64, 48, 64, 48);
+    {
+        std::lock_guard<std::mutex> lock(h.impl.mutex);
+        h.impl.shot_pending = true;
+        h.impl.shot_path = dir.file("a.png");
+        h.impl.shot_serial = h.impl.published_serial + 1;
+    }
+    h.impl.draw(frame.data(), 64, 48, 64, 48);
+    EXPECT_TRUE(h.impl.shot_pending);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("a.png")));
+    h.publish(mode, 64, 48, 0xffff0000);
+    testing::internal::CaptureStdout();
+    h.impl.draw(frame.data(), 64, 48, 64, 48);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "overlay: wrote " + dir.file("a.png") + " (64x48)\n");
+    EXPECT_FALSE(h.impl.shot_pending);
+    EXPECT_EQ(frame[0], 0xffff0000u);
+}
+
 TEST(OverlayTasks, RunOnTheGameThreadInPostingOrder) {
     HostSide h;
     std::vector<int> ran;

@@ -72,9 +72,11 @@ TEST_F(OverlayScript, ACaptureWhileClosedIsRefusedAndTheScriptGoesOn) {
     EXPECT_FALSE(impl->shot_pending);
 }
 
-TEST_F(OverlayScript, ACaptureLeftPendingByAClosingIsRefusedAndTheScriptGoesOn) {
+// The last step's capture is still pending when F1 closes the overlay: it is refused, and a
+// later opening does not write it.
+TEST_F(OverlayScript, ACaptureLeftPendingByAClosingIsRefusedAndNotWrittenLater) {
     const std::string a = dir.file("a.png");
-    start_with("esc,shot:" + a + ",wait");
+    start_with("esc,shot:" + a);
     // The game thread composites nothing here, so the capture is still pending when F1 closes.
     for (int i = 0; i < 100 && !impl->shot_pending; ++i) {
         now += 150;
@@ -88,13 +90,19 @@ TEST_F(OverlayScript, ACaptureLeftPendingByAClosingIsRefusedAndTheScriptGoesOn) 
     testing::internal::CaptureStderr();
     work();
     ASSERT_FALSE(impl->open.load());
-    now += 150;
     work();
-    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "overlay: closed\n");
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "overlay: cannot write " + a + ": the overlay is closed\n");
-    EXPECT_EQ(out, "overlay: closed\noverlay: script wait (screen -, focus -)\n");
     EXPECT_FALSE(impl->shot_pending);
+    impl->handle_event(key_down(sdl::key::escape));
+    for (int i = 0; i < 4; ++i) field();
+    EXPECT_FALSE(fs::exists(a));
+    // Nothing holds the host on the composite: the window's own image comes again.
+    bool changed = false;
+    impl->image(1280, 720, &changed);
+    work();
+    EXPECT_NE(impl->image(1280, 720, &changed), nullptr);
 }
 
 TEST_F(OverlayScript, StartsAtItsFrameAndTakesOneStepEveryHundredAndFiftyMilliseconds) {
@@ -150,6 +158,26 @@ TEST_F(OverlayScript, AScriptThatLeavesTheMenuOpenClosesItFiveSecondsLaterOnlyOn
     impl->handle_event(key_down(sdl::key::escape));
     for (int i = 0; i < 3; ++i) field();
     EXPECT_TRUE(impl->open.load());
+}
+
+// The volume row is focused by a click (which may also set it, wherever the track lies), pushed
+// to 0, raised five steps and applied with the Apply button.
+TEST_F(OverlayScript, AVolumeChosenThroughTheMenuIsSavedAndApplied) {
+    std::string keys = "esc,click:tab-sound,click:r-volume";
+    for (int i = 0; i < 10; ++i) keys += ",left";
+    for (int i = 0; i < 5; ++i) keys += ",right";
+    start_with(keys + ",click:btn-apply");
+    testing::internal::CaptureStdout();
+    run_steps();
+    const std::string out = testing::internal::GetCapturedStdout();
+    expect_in_order(out,
+                    {"overlay: script click:r-volume (screen settings/sound",
+                     "overlay: script right (screen settings/sound, focus r-volume)",
+                     "overlay: script click:btn-apply (screen settings/sound, focus r-volume)",
+                     "launcher: apply: Applied (" + (dir.path() / "settings.ini").string() + ")"});
+    EXPECT_EQ(applied, 1);
+    const std::string saved = korvid::test::read_text(dir.path() / "settings.ini");
+    EXPECT_NE(saved.find("\nvolume = 50\n"), std::string::npos) << saved;
 }
 
 // The HUD editor over a snapshot the test publishes: two HUD elements and a grey piece; a cycle
