@@ -48,6 +48,8 @@ struct OverlayConfig {
 // game thread.
 class Overlay {
 public:
+    // The state the shell's overlay shares between the game thread and its own thread.
+    struct Impl;
     virtual ~Overlay();
     // True when the event was consumed.
     virtual bool handle_event(const korvid::sdl::Event& event) = 0;

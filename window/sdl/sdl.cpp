@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -100,18 +101,48 @@ bool set_hint(const char* name, const char* value) {
     return SDL_SetHint(name, value) == SDL_TRUE;
 }
 
+namespace {
+
+std::mutex& windows_mutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::vector<uint32_t>& windows_opened() {
+    static std::vector<uint32_t> ids;
+    return ids;
+}
+
+}  // namespace
+
+std::vector<uint32_t> opened_window_ids() {
+    std::lock_guard<std::mutex> lock(windows_mutex());
+    return windows_opened();
+}
+
 Window* create_window(const std::string& title, int width, int height, uint32_t flags) {
     Uint32 sdl_flags = 0;
     sdl_flags |= (flags & window_hidden) ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
     if (flags & window_resizable) sdl_flags |= SDL_WINDOW_RESIZABLE;
     if (flags & window_high_pixel_density) sdl_flags |= SDL_WINDOW_ALLOW_HIGHDPI;
     if (flags & window_vulkan) sdl_flags |= SDL_WINDOW_VULKAN;
-    return SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width,
-                            height, sdl_flags);
+    SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED,
+                                          SDL_WINDOWPOS_UNDEFINED, width, height, sdl_flags);
+    if (window) {
+        std::lock_guard<std::mutex> lock(windows_mutex());
+        windows_opened().push_back(SDL_GetWindowID(window));
+    }
+    return window;
 }
 
 void destroy_window(Window* window) {
-    if (window) SDL_DestroyWindow(window);
+    if (!window) return;
+    {
+        std::lock_guard<std::mutex> lock(windows_mutex());
+        auto& ids = windows_opened();
+        ids.erase(std::remove(ids.begin(), ids.end(), SDL_GetWindowID(window)), ids.end());
+    }
+    SDL_DestroyWindow(window);
 }
 
 uint32_t window_id(Window* window) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -62,6 +63,9 @@ enum WindowFlags : uint32_t {
 
 Window* create_window(const std::string& title, int width, int height, uint32_t flags);
 void destroy_window(Window* window);
+// The ids of the windows create_window made and destroy_window has not destroyed, oldest first
+// (SDL2 cannot list its windows). Safe on any thread.
+std::vector<uint32_t> opened_window_ids();
 uint32_t window_id(Window* window);
 Window* window_from_id(uint32_t id);
 // The window that has keyboard focus, or null.
