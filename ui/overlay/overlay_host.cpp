@@ -7,6 +7,7 @@
 #include <string>
 
 #include "console/host/present_view.h"
+#include "console/host/printable.h"
 #include "png/png.h"
 #include "ui/hud_editor/hud_editor.h"
 #include "ui/menu/menu_ui.h"
@@ -239,7 +240,7 @@ void Overlay::Impl::draw(uint32_t* pixels, unsigned width, unsigned height, unsi
     }
     if (!path.empty()) {
         std::string error;
-        const std::string shown = ui::printable(path);
+        const std::string shown = korvid::host::printable(path);
         if (png_write_rgba(path_of_utf8(path), pixels, width, height, &error)) {
             std::printf("overlay: wrote %s (%ux%u)\n", shown.c_str(), width, height);
         } else {

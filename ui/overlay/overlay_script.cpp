@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "console/host/printable.h"
 #include "ui/core/document.h"
 #include "ui/hud_editor/hud_editor.h"
 #include "ui/menu/menu_ui.h"
@@ -49,7 +50,7 @@ void Overlay::Impl::run_script(uint64_t frame_now) {
             // The game thread composites only while the overlay shows; a capture requested
             // before the overlay closed would hold the script for ever.
             std::fprintf(stderr, "overlay: cannot write %s: the overlay is closed\n",
-                         ui::printable(shot_path).c_str());
+                         korvid::host::printable(shot_path).c_str());
             shot_pending = false;
             shot_path.clear();
         }
@@ -72,14 +73,14 @@ void Overlay::Impl::run_script(uint64_t frame_now) {
     if (steps.empty()) last_step_ms = now;
 
     const bool menu_shown = menu && open;
-    std::printf("overlay: script %s (screen %s, focus %s)\n", ui::printable(step).c_str(),
+    std::printf("overlay: script %s (screen %s, focus %s)\n", korvid::host::printable(step).c_str(),
                 menu_shown ? menu->current_screen().c_str() : "-",
                 menu_shown ? menu->focused_id().c_str() : "-");
 
     if (starts_with(step, "shot:") && step.size() > 4) {
         if (!open) {
             std::fprintf(stderr, "overlay: cannot write %s: the overlay is closed\n",
-                         ui::printable(step.substr(5)).c_str());
+                         korvid::host::printable(step.substr(5)).c_str());
             return;
         }
         {
@@ -150,7 +151,8 @@ void Overlay::Impl::run_script(uint64_t frame_now) {
 
     sdl::Event press;
     if (!parse_script_input(step, press)) {
-        std::fprintf(stderr, "overlay: unknown script step %s\n", ui::printable(step).c_str());
+        std::fprintf(stderr, "overlay: unknown script step %s\n",
+                     korvid::host::printable(step).c_str());
         return;
     }
     sdl::push_event(press);
