@@ -437,9 +437,8 @@ std::vector<Shot> screenshots(const std::string& out, const fs::path& folder) {
 // slowly the fields go, and early enough for the last ones to come before the scene ends at the
 // display's own pace.
 TEST_F(OverlayProgram, TheAspectChoiceReachesThePictureAfterTheNegotiation) {
-    std::vector<std::string> script{"@150",
+    std::vector<std::string> script{"@135",
                                     "esc",
-                                    "wait",
                                     "wait",
                                     "click:tab-graphics",
                                     "wait",
@@ -451,9 +450,9 @@ TEST_F(OverlayProgram, TheAspectChoiceReachesThePictureAfterTheNegotiation) {
              std::vector<std::string>{"click:o-aspect-expanded", "wait", "click:btn-apply", "f1"};
     // Rendered frames only: the test card before the scene is shown from video memory.
     std::string frames;
-    for (int f = 136; f <= 412; f += 8) frames += (frames.empty() ? "" : ",") + std::to_string(f);
+    for (int f = 132; f <= 420; f += 8) frames += (frames.empty() ? "" : ",") + std::to_string(f);
     const ProgramResult r =
-        play(steps(script), {"--no-audio", "--screenshot-at", frames, "--max-frames", "420"}, {},
+        play(steps(script), {"--no-audio", "--screenshot-at", frames, "--max-frames", "428"}, {},
              "scale = 1\n");
     expect_clean(r);
     expect_in_order(r.out, step_lines(script));
@@ -498,7 +497,7 @@ TEST_F(OverlayProgram, TheAspectChoiceReachesThePictureAfterTheNegotiation) {
     }
     EXPECT_GE(kept1, 1u);
     EXPECT_GE(kept2, 1u);
-    EXPECT_GE(widened, 1u);
+    EXPECT_GE(widened, 1u) << r.out;
 }
 
 // ---- The pad's Back and the HUD editor's list view

@@ -58,9 +58,9 @@ TEST_F(OverlayScript, ACaptureWhileClosedIsRefusedAndTheScriptGoesOn) {
         out,
         {"overlay: script starts at frame 1", "overlay: script shot:" + a + " (screen -, focus -)",
          "overlay: script esc (screen -, focus -)", "overlay: opened by Escape", "overlay: open",
-         "overlay: script shot:" + b + " (screen settings/general, focus " + "tab-general)",
+         "overlay: script shot:" + b + " (screen settings/general, focus r-rumble)",
          "overlay: wrote " + b + " (1280x720)",
-         "overlay: script f1 (screen settings/general, focus tab-general)", "overlay: closed",
+         "overlay: script f1 (screen settings/general, focus r-rumble)", "overlay: closed",
          "overlay: script shot:" + c + " (screen -, focus -)",
          "overlay: script wait (screen -, focus -)"});
     EXPECT_EQ(err, "overlay: cannot write " + a +
