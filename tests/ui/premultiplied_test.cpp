@@ -6,32 +6,15 @@
 #include <random>
 #include <vector>
 
+#include "tests/ui/reference_blend.h"
 #include "ui/render/premultiplied.h"
 
 namespace lanterix::frontend {
 namespace {
 
-uint32_t channel(uint32_t pixel, int c) {
-    return (pixel >> (8 * c)) & 0xff;
-}
-
-// min(255, (d x (255 - A) + 127) / 255 + s) for one channel, A = 255 giving s and s = 0 (the
-// whole pixel) giving d.
-uint32_t over(uint32_t d, uint32_t s) {
-    uint32_t a = s >> 24;
-    if (a == 255) return s;
-    if (s == 0) return d;
-    uint32_t out = 0;
-    for (int c = 0; c < 4; ++c)
-        out |= std::min(255u, (channel(d, c) * (255 - a) + 127) / 255 + channel(s, c)) << (8 * c);
-    return out;
-}
-
-uint32_t modulated(uint32_t t, uint32_t colour) {
-    uint32_t out = 0;
-    for (int c = 0; c < 4; ++c) out |= (channel(t, c) * channel(colour, c) + 127) / 255 << (8 * c);
-    return out;
-}
+using test::channel;
+using test::modulated;
+using test::over;
 
 TEST(Premultiplied, Scale255IsTheRoundedQuotientForEveryPairOfBytes) {
     for (uint32_t a = 0; a < 256; ++a) {

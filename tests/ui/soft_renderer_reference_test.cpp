@@ -11,10 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/ui/reference_blend.h"
 #include "ui/render/soft_renderer.h"
 
 namespace lanterix::frontend {
 namespace {
+
+using test::channel;
+using test::over;
 
 using ui::Vertex;
 
@@ -22,21 +26,6 @@ struct Image {
     int32_t width = 0, height = 0;
     std::vector<uint32_t> pixels;
 };
-
-uint32_t channel(uint32_t pixel, int c) {
-    return (pixel >> (8 * c)) & 0xff;
-}
-
-// Premultiplied "over" channel by channel, with its two shortcuts.
-uint32_t over(uint32_t d, uint32_t s) {
-    uint32_t a = s >> 24;
-    if (a == 255) return s;
-    if (s == 0) return d;
-    uint32_t out = 0;
-    for (int c = 0; c < 4; ++c)
-        out |= std::min(255u, (channel(d, c) * (255 - a) + 127) / 255 + channel(s, c)) << (8 * c);
-    return out;
-}
 
 // The nearest texel, clamped at the edges; NaN counts as the first.
 int32_t texel(float coordinate, int32_t size) {
