@@ -177,6 +177,10 @@ bool Overlay::Impl::take_overlay_frame(const DrawMode& mode, bool request) {
         if (published_serial != taken_serial && published_mode == mode &&
             !published_pixels.empty()) {
             published_pixels.swap(taken_pixels);
+            // What came back is the picture shown before, not the one the published mode and
+            // rectangle describe: it is only a buffer for the worker to draw into again, never
+            // to be taken (after a reopening it could be of another size).
+            published_pixels.clear();
             taken_mode = published_mode;
             taken_rect = published_rect;
             taken_serial = published_serial;

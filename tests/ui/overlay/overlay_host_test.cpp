@@ -169,6 +169,30 @@ TEST(OverlayImage, IsTheBufferTheWorkerPublishedNotACopy) {
     EXPECT_EQ(h.impl.published_pixels.data(), first) << "the buffer shown before goes back";
 }
 
+// After a reopening the published frame is not taken again: what the slot holds then is the
+// buffer shown before, which may belong to the other target and be of another size.
+TEST(OverlayDraw, AReopenedOverlayWaitsForAFreshPicture) {
+    HostSide h;
+    h.impl.open = true;
+    bool changed;
+    h.impl.image(16, 8, &changed);
+    h.publish({16, 8, 16, 8, false}, 16, 8, 0xff0000ffu);  // the window's small image
+    ASSERT_NE(h.impl.image(16, 8, &changed), nullptr);
+    const DrawMode mode{64, 48, 64, 48, true};
+    h.publish(mode, 64, 48, 0xff00ff00u);  // the frame's large one
+    std::vector<uint32_t> frame(64 * 48, 0xff000000u);
+    h.impl.draw(frame.data(), 64, 48, 64, 48);
+    EXPECT_EQ(frame[47 * 64 + 63], 0xff00ff00u);
+
+    h.impl.request_open(false);
+    std::fill(frame.begin(), frame.end(), 0xff000000u);
+    h.impl.draw(frame.data(), 64, 48, 64, 48);
+    EXPECT_EQ(frame[0], 0xff000000u) << "nothing is composited until the worker draws again";
+    h.publish(mode, 64, 48, 0xffff0000u);
+    h.impl.draw(frame.data(), 64, 48, 64, 48);
+    EXPECT_EQ(frame[47 * 64 + 63], 0xffff0000u);
+}
+
 TEST(OverlayDraw, CompositesAndWritesAPendingCaptureOnce) {
     HostSide h;
     korvid::test::ScratchDir dir("overlay");
