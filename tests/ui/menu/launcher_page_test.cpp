@@ -14,6 +14,7 @@
 #include "tests/support/gtest/row_names.h"
 #include "tests/ui/menu/menu_host.h"
 #include "ui/menu/disc_check.h"
+#include "window/sdl/events.h"
 
 namespace {
 
@@ -203,6 +204,34 @@ TEST(LauncherPage, AGameWithoutModsHasNoModsItem) {
 }
 
 // ---- The General tab
+
+// With a disc that can start, "Change disc…" follows the menu's last item in its focus group:
+// Down from Quit reaches it, Up goes back, and Left and Right do nothing.
+TEST(LauncherPage, TheDiscLinkBelongsToTheLauncherMenu) {
+    MenuHost host({.saved_disc = (kImages / "disc.gdi").string()});
+    host.menu().finish_verify();
+    host.menu().tick();
+    const auto press = [&](int32_t keycode) {
+        korvid::sdl::Event e;
+        e.type = korvid::sdl::EventType::key_down;
+        e.keycode = keycode;
+        host.menu().handle(e, [](float x, float y, float& ox, float& oy) {
+            ox = x;
+            oy = y;
+            return true;
+        });
+        host.menu().tick();
+    };
+    ASSERT_NE(host.menu().element("l-change"), nullptr);
+    host.menu().element("l-quit")->focus(true);
+    press(korvid::sdl::key::down);
+    EXPECT_EQ(host.menu().focused_id(), "l-change");
+    press(korvid::sdl::key::left);
+    press(korvid::sdl::key::right);
+    EXPECT_EQ(host.menu().focused_id(), "l-change");
+    press(korvid::sdl::key::up);
+    EXPECT_EQ(host.menu().focused_id(), "l-quit");
+}
 
 TEST(GeneralTab, FourRowsWithTheirDescriptions) {
     MenuHost host({.digest = kDigest});

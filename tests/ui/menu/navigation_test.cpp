@@ -276,14 +276,6 @@ TEST_F(MenuTest, TheLauncherMenuIsAListEndingWithTheDiscLink) {
     EXPECT_EQ(focused(), list.front());
 }
 
-TEST_F(MenuTest, TheDiscLinkBelongsToTheLauncherMenu) {
-    start();
-    if (!get("l-change")) GTEST_SKIP() << "the launcher shows no disc link";
-    focus("l-change");
-    key(sdl::key::up);
-    EXPECT_EQ(focused(), "l-quit");
-}
-
 // Keys through handle: what each does and whether the menu keeps the event.
 TEST_F(MenuTest, EscapeClosesOneLevelAndIgnoresItsRepeats) {
     start();
