@@ -11,7 +11,6 @@
 #include "framework/hud/hud_correction.h"
 #include "framework/settings/settings_store.h"
 #include "framework/sharp_2d/sharp_2d.h"
-#include "guest/runtime/host_fpu.h"
 
 namespace lanterix {
 
@@ -135,7 +134,6 @@ void Core::on_start(korvid::System& system) {
 }
 
 void Core::on_frame(korvid::System& system) {
-    const korvid::host_fpu::NearestRounding rounding;
     if (overlay_) overlay_->tick(frames_);
     frames_ += 1;
     const GameDescriptor* descriptor = registered_game();
@@ -156,7 +154,6 @@ void Core::on_frame(korvid::System& system) {
 }
 
 void Core::on_render(korvid::render::DisplayList& list) {
-    const korvid::host_fpu::NearestRounding rounding;
     if (sharp_pass_) sharp_quads_ += Sharp2dPass(list);
 
     const GameDescriptor* descriptor = registered_game();
